@@ -1,0 +1,179 @@
+#include "MainUnit.h"
+
+#include "Application.h"
+#include "Unit4.h"
+#include "UnitA.h"
+#include "UnitB.h"
+#include "UnitThreadA.h"
+#include "UnitThreadB.h"
+#include "UnitThreadC.h"
+
+TForm1 *Form1 = nullptr;
+
+TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 185, 241, 372, 416)
+{
+    GroupBoxCountThreads
+            = new TGroupBox(this, QStringLiteral("GroupBoxCountThreads"),
+                            QStringLiteral("Количество элементов массива"), 0, 0, 185, 57);
+    UpDownN = new TUpDown(GroupBoxCountThreads, QStringLiteral("UpDownN"), 8, 22, 41, 17);
+    UpDownN->SetMin(1);
+    UpDownN->SetMax(100);
+    UpDownN->SetIncrement(1);
+    UpDownN->SetPosition(10);
+    UpDownN->OnChanging = [this](TObject *s, bool &a, int v) {
+        UpDownNChanging(s, a, v);
+    };
+    Label2 = new TLabel(GroupBoxCountThreads, QStringLiteral("Label2"),
+                        QStringLiteral("N = 10 элемент(ов)"), 64, 24, 96, 13);
+
+    GroupBoxInterval = new TGroupBox(this, QStringLiteral("GroupBoxInterval"),
+                                     QStringLiteral("Интервал создания элементов"), 0, 56, 185, 57);
+    UpDownT = new TUpDown(GroupBoxInterval, QStringLiteral("UpDownT"), 8, 22, 41, 17);
+    UpDownT->SetMin(100);
+    UpDownT->SetMax(10000);
+    UpDownT->SetIncrement(100);
+    UpDownT->SetPosition(100);
+    UpDownT->OnChanging = [this](TObject *s, bool &a, int v) {
+        UpDownTChanging(s, a, v);
+    };
+    Label4 = new TLabel(GroupBoxInterval, QStringLiteral("Label4"),
+                        QStringLiteral("T = 100 милисекунд"), 64, 24, 101, 13);
+
+    GroupBoxThreads = new TGroupBox(this, QStringLiteral("GroupBoxThreads"),
+                                    QStringLiteral("Управление потоками"), 0, 112, 185, 129);
+    ProgressBarThreads = new TProgressBar(GroupBoxThreads, QStringLiteral("ProgressBarThreads"), 16,
+                                          28, 150, 17);
+    ProgressBarThreads->SetMin(0);
+    ProgressBarThreads->SetMax(100);
+    BitBtnStart = new TBitBtn(GroupBoxThreads, QStringLiteral("BitBtnStart"),
+                              QStringLiteral("    Запуск потоков      "), TBitBtnKind::bkOK, 16, 56,
+                              153, 25);
+    BitBtnStart->OnClick = [this](TObject *s) {
+        BitBtnStartClick(s);
+    };
+    BitBtnStop = new TBitBtn(GroupBoxThreads, QStringLiteral("BitBtnStop"),
+                             QStringLiteral("Завершение потоков"), TBitBtnKind::bkCancel, 16, 88,
+                             153, 25);
+    BitBtnStop->OnClick = [this](TObject *s) {
+        BitBtnStopClick(s);
+    };
+    setTabOrder(BitBtnStart, BitBtnStop);
+
+    Timer1 = new TTimer(this, QStringLiteral("Timer1"), 200);
+    Timer1->OnTimer = [this](TObject *s) {
+        Timer1Timer(s);
+    };
+
+    OnShow = [this](TObject *s) {
+        FormShow(s);
+    };
+    OnClose = [this](TObject *s, TCloseAction &a) {
+        FormClose(s, a);
+    };
+
+    SetAlphaBlend(true);
+    SetAlphaBlendValue(0);
+    FormCreate(this);
+}
+
+TForm1::~TForm1()
+{
+    StopAndWait();
+}
+
+void TForm1::FormCreate(TObject *)
+{
+    ArrayLock = std::make_unique<TLock>();
+    T = 100;
+    N = 10;
+    AlphaStep = 0;
+}
+
+void TForm1::UpDownNChanging(TObject *, bool &, int NewValue)
+{
+    N = static_cast<uint32_t>(static_cast<int16_t>(NewValue));
+    Label2->SetCaption(QStringLiteral("N = ") + QString::number(N.load())
+                       + QStringLiteral(" элемент(ов)"));
+}
+
+void TForm1::UpDownTChanging(TObject *, bool &, int NewValue)
+{
+    T = static_cast<uint32_t>(static_cast<int16_t>(NewValue));
+    Label4->SetCaption(QStringLiteral("T = ") + QString::number(T.load())
+                       + QStringLiteral(" милисекунд"));
+}
+
+void TForm1::StopAndWait()
+{
+    WorkerA.Terminate();
+    WorkerB.Terminate();
+    WorkerC.Terminate();
+    TThreadRef::WaitFor({WorkerA, WorkerB, WorkerC});
+}
+
+void TForm1::BitBtnStartClick(TObject *)
+{
+    // A new run never shares the run state with an unfinished one.
+    StopAndWait();
+    Elements.reset();
+    Produced.store(0, std::memory_order_release);
+    Listed.store(0, std::memory_order_release);
+    RunN = N;
+
+    ProgressBarThreads->SetMax(static_cast<int>(RunN));
+    Form2->ListBoxA->Items()->Clear();
+    Form3->ListBoxB->Items()->Clear();
+    Form4->ListBox1->Items()->Clear();
+    Form2->Show();
+    Form3->Show();
+    Form4->Show();
+
+    WorkerA = TThread::Create<ThreadA>();
+    WorkerA.SetPriority(TThreadPriority::tpNormal);
+    WorkerB = TThread::Create<ThreadB>();
+    WorkerB.SetPriority(TThreadPriority::tpLower);
+    WorkerC = TThread::Create<ThreadC>();
+    WorkerC.SetPriority(TThreadPriority::tpLower);
+}
+
+void TForm1::BitBtnStopClick(TObject *)
+{
+    WorkerA.Terminate();
+    WorkerB.Terminate();
+    WorkerC.Terminate();
+}
+
+void TForm1::FormClose(TObject *, TCloseAction &)
+{
+    // No worker may outlive the lock, the run state or the windows.
+    StopAndWait();
+    ArrayLock.reset();
+}
+
+void TForm1::FormShow(TObject *)
+{
+    Form2->SetTop(Top());
+    Form2->SetLeft(Left() + Width());
+    Form3->SetTop(Top());
+    Form3->SetLeft(Left() + Width() + Form2->Width());
+    Form4->SetTop(Top());
+    Form4->SetLeft(Left() + Width() + Form2->Width() + Form3->Width());
+    Form2->Show();
+    Form3->Show();
+    Form4->Show();
+    Timer1->SetEnabled(true);
+}
+
+void TForm1::Timer1Timer(TObject *)
+{
+    TForm *forms[] = {Form1, Form2, Form3, Form4};
+    AlphaStep = 0;
+    while (AlphaStep <= 255) {
+        for (TForm *form : forms)
+            form->SetAlphaBlendValue(static_cast<uint8_t>(AlphaStep));
+        AlphaStep += 17;
+    }
+    for (TForm *form : forms)
+        form->SetAlphaBlend(false);
+    Timer1->SetEnabled(false);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class TBitBtn;
+class QObject;
+using TObject = QObject;
+
+enum class TCloseAction { caNone, caHide, caFree };
+
+// A top-level window with a fixed single border, system menu and minimize only,
+// laid out in pixels as designed. Left, Top and Width are the outer geometry,
+// frame included. Enter presses the default button unless another button has
+// the focus; Esc presses the cancel button. UI thread only.
+class TForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // name is the object name; the client area is clientWidth × clientHeight,
+    // designed at left, top.
+    TForm(const QString &name, const QString &caption, int clientWidth, int clientHeight, int left,
+          int top);
+
+    // Makes the window visible, brings it to the front and activates it.
+    void Show();
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString &caption) { setWindowTitle(caption); }
+
+    // Layered transparency; each value is applied at once.
+    bool AlphaBlend() const { return m_alphaBlend; }
+    void SetAlphaBlend(bool on);
+    int AlphaBlendValue() const { return m_alphaBlendValue; }
+    void SetAlphaBlendValue(int value);
+
+    void SetDefaultButton(TBitBtn *button) { m_defaultButton = button; }
+    void SetCancelButton(TBitBtn *button) { m_cancelButton = button; }
+    TBitBtn *DefaultButton() const { return m_defaultButton; }
+    TBitBtn *CancelButton() const { return m_cancelButton; }
+
+    // Events, run on the UI thread by the layer; an exception escaping one is
+    // shown with the standard error message.
+    std::function<void(TObject *Sender)> OnShow;
+    std::function<void(TObject *Sender, TCloseAction &Action)> OnClose;
+
+    bool IsMain() const { return m_main; }
+    void SetMain(bool main) { m_main = main; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void ApplyOpacity();
+
+    bool m_main = false;
+    bool m_alphaBlend = false;
+    int m_alphaBlendValue = 255;
+    TBitBtn *m_defaultButton = nullptr;
+    TBitBtn *m_cancelButton = nullptr;
+};

@@ -1,0 +1,10 @@
+#include "GroupBox.h"
+
+TGroupBox::TGroupBox(QWidget *parent, const QString &name, const QString &caption, int left,
+                     int top, int width, int height)
+    : QGroupBox(caption, parent)
+{
+    setObjectName(name);
+    setGeometry(left, top, width, height);
+    setFocusPolicy(Qt::NoFocus);
+}

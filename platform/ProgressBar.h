@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+// A progress bar from Min to Max. A new position is painted with the next
+// paint of the window, never synchronously, so setting it is cheap.
+class TProgressBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TProgressBar(QWidget *parent, const QString &name, int left, int top, int width, int height);
+
+    int Min() const { return m_min; }
+    int Max() const { return m_max; }
+    int Position() const { return m_position; }
+    void SetMin(int min);
+    void SetMax(int max);
+    void SetPosition(int position);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_min = 0;
+    int m_max = 100;
+    int m_position = 0;
+};

@@ -1,0 +1,112 @@
+#include "SyncHub.h"
+
+#include "ThreadState.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include <stdexcept>
+
+namespace platform_detail {
+
+SyncHub &SyncHub::Instance()
+{
+    static SyncHub hub;
+    return hub;
+}
+
+bool SyncHub::IsUiThread()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void SyncHub::Call(const std::function<void()> &fn)
+{
+    if (IsUiThread()) {
+        fn();
+        return;
+    }
+    if (!QCoreApplication::instance())
+        throw std::logic_error("Synchronize needs a running application");
+
+    Request request{&fn, false, nullptr};
+    std::unique_lock lock(m_mutex);
+    m_queue.push_back(&request);
+    const bool wake = !m_wakePosted;
+    m_wakePosted = true;
+    m_changed.notify_all(); // a UI thread inside WaitEnded serves it at once
+    lock.unlock();
+    if (wake)
+        WakeUi();
+    lock.lock();
+    m_changed.wait(lock, [&] { return request.done; });
+    if (request.error)
+        std::rethrow_exception(request.error);
+}
+
+void SyncHub::WakeUi()
+{
+    QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [this] { Drain(); }, Qt::QueuedConnection);
+}
+
+void SyncHub::Drain()
+{
+    std::unique_lock lock(m_mutex);
+    m_wakePosted = false;
+    DrainLocked(lock);
+}
+
+void SyncHub::DrainLocked(std::unique_lock<std::mutex> &lock)
+{
+    while (!m_queue.empty()) {
+        Request *request = m_queue.front();
+        m_queue.pop_front();
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            (*request->fn)();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        // The request lives on the worker's stack: once done is set it may go.
+        request->error = error;
+        request->done = true;
+        m_changed.notify_all();
+    }
+}
+
+void SyncHub::MarkEnded(ThreadState &state)
+{
+    std::lock_guard lock(m_mutex);
+    state.ended = true;
+    m_changed.notify_all();
+}
+
+bool SyncHub::Ended(const ThreadState &state)
+{
+    std::lock_guard lock(m_mutex);
+    return state.ended;
+}
+
+void SyncHub::WaitEnded(const std::vector<std::shared_ptr<ThreadState>> &states)
+{
+    const bool ui = IsUiThread();
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        bool all = true;
+        for (const auto &state : states)
+            all = all && (!state || state->ended);
+        if (all)
+            return;
+        if (ui && !m_queue.empty())
+            DrainLocked(lock);
+        else
+            m_changed.wait(lock);
+    }
+}
+
+} // namespace platform_detail

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform_detail {
+
+struct ThreadState;
+
+// The hand-off between workers and the UI thread. Every queued call and every
+// end of a worker goes through m_mutex and m_changed; Qt is used only to wake
+// the UI thread, which then drains the queue.
+class SyncHub
+{
+public:
+    static SyncHub &Instance();
+
+    // True on the thread that runs the application's event loop.
+    static bool IsUiThread();
+
+    // Worker side: queue fn, wake the UI thread, block until fn has run there.
+    // Rethrows what fn threw.
+    void Call(const std::function<void()> &fn);
+
+    // Worker side: the worker's body has ended.
+    void MarkEnded(ThreadState &state);
+    bool Ended(const ThreadState &state);
+
+    // Blocks until every worker in states has ended. On the UI thread it keeps
+    // running queued calls meanwhile.
+    void WaitEnded(const std::vector<std::shared_ptr<ThreadState>> &states);
+
+    // UI thread: runs every queued call.
+    void Drain();
+
+private:
+    struct Request
+    {
+        const std::function<void()> *fn;
+        bool done = false;
+        std::exception_ptr error;
+    };
+
+    void DrainLocked(std::unique_lock<std::mutex> &lock);
+    void WakeUi();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Request *> m_queue;
+    bool m_wakePosted = false;
+};
+
+} // namespace platform_detail

@@ -1,0 +1,175 @@
+#include "Thread.h"
+
+#include "Exception.h"
+#include "SyncHub.h"
+#include "ThreadState.h"
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+using platform_detail::SyncHub;
+using platform_detail::ThreadState;
+
+namespace {
+
+thread_local TThread *currentWorker = nullptr;
+
+#ifdef THREADS_TEST_SEAMS
+std::atomic<int> failCountdown{0};
+
+void MaybeFailCreation()
+{
+    int k = failCountdown.load();
+    while (k > 0 && !failCountdown.compare_exchange_weak(k, k - 1)) { }
+    if (k == 1)
+        throw std::system_error(EAGAIN, std::generic_category());
+}
+#else
+void MaybeFailCreation() { }
+#endif
+
+// Needs state.priorityMutex. Applies the wanted priority to a running worker.
+void ApplyPriority(ThreadState &state)
+{
+    if (state.tid == 0)
+        return;
+    const int nice = state.priority == TThreadPriority::tpLower ? std::min(state.baseNice + 1, 19)
+                                                                : state.baseNice;
+    if (getpriority(PRIO_PROCESS, static_cast<id_t>(state.tid)) != nice)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(state.tid), nice);
+}
+
+} // namespace
+
+#ifdef THREADS_TEST_SEAMS
+void platform_testing::FailThreadCreation(int k)
+{
+    failCountdown = k;
+}
+#endif
+
+void TThreadRef::Terminate() const
+{
+    if (!m_state)
+        return;
+    {
+        std::lock_guard lock(m_state->pauseMutex);
+        m_state->stop = true;
+    }
+    m_state->wake.notify_all();
+}
+
+bool TThreadRef::Finished() const
+{
+    return !m_state || SyncHub::Instance().Ended(*m_state);
+}
+
+void TThreadRef::SetPriority(TThreadPriority priority) const
+{
+    if (!m_state)
+        return;
+    std::lock_guard lock(m_state->priorityMutex);
+    m_state->priority = priority;
+    if (!SyncHub::Instance().Ended(*m_state))
+        ApplyPriority(*m_state);
+}
+
+TThreadPriority TThreadRef::Priority() const
+{
+    if (!m_state)
+        return TThreadPriority::tpNormal;
+    std::lock_guard lock(m_state->priorityMutex);
+    return m_state->priority;
+}
+
+std::exception_ptr TThreadRef::FatalException() const
+{
+    if (!Finished())
+        return nullptr;
+    return m_state->fatal;
+}
+
+void TThreadRef::WaitFor(std::initializer_list<TThreadRef> workers)
+{
+    std::vector<std::shared_ptr<ThreadState>> states;
+    for (const TThreadRef &worker : workers)
+        states.push_back(worker.m_state);
+    SyncHub::Instance().WaitEnded(states);
+}
+
+TThread::TThread() : m_state(std::make_shared<ThreadState>()) { }
+
+TThread::~TThread()
+{
+    // A worker deleted by its owner: stop it and wait for its body. A worker
+    // that frees itself gets here on its own thread, after its body.
+    if (m_state->started.load() && currentWorker != this) {
+        Terminate();
+        Handle().WaitFor();
+    }
+}
+
+bool TThread::Terminated() const
+{
+    return m_state->stop.load();
+}
+
+void TThread::Synchronize(const std::function<void()> &method)
+{
+    SyncHub::Instance().Call(method);
+}
+
+void TThread::Pause(uint32_t ms)
+{
+    std::unique_lock lock(m_state->pauseMutex);
+    m_state->wake.wait_for(lock, std::chrono::milliseconds(ms),
+                           [this] { return m_state->stop.load(); });
+}
+
+TThreadRef TThread::Start()
+{
+    std::shared_ptr<ThreadState> state = m_state;
+    try {
+        MaybeFailCreation();
+        std::thread(&TThread::Run, this, state).detach();
+        state->started = true;
+    } catch (const std::system_error &error) {
+        delete this;
+        throw EThread(QStringLiteral("Thread creation error: %1")
+                              .arg(QString::fromLocal8Bit(error.code().message())));
+    }
+    return TThreadRef(state);
+}
+
+void TThread::Run(TThread *self, std::shared_ptr<ThreadState> state)
+{
+    currentWorker = self;
+    // Pauses end on time, not up to the default 50 µs of timer slack later.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    {
+        std::lock_guard lock(state->priorityMutex);
+        state->tid = static_cast<pid_t>(syscall(SYS_gettid));
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(state->tid));
+        state->baseNice = errno == 0 ? nice : 0;
+        ApplyPriority(*state);
+    }
+    if (!state->stop.load()) {
+        try {
+            self->Execute();
+        } catch (...) {
+            state->fatal = std::current_exception();
+        }
+    }
+    if (self->FreeOnTerminate)
+        delete self;
+    SyncHub::Instance().MarkEnded(*state);
+}

@@ -1,0 +1,38 @@
+#include "Timer.h"
+
+#include "Application.h"
+
+TTimer::TTimer(QObject *owner, const QString &name, int interval, bool enabled)
+    : QObject(owner), m_enabled(enabled)
+{
+    setObjectName(name);
+    m_timer.setInterval(interval);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (OnTimer)
+            TApplication::HandleEvent([this] { OnTimer(this); });
+    });
+    Update();
+}
+
+void TTimer::SetInterval(int ms)
+{
+    m_timer.setInterval(ms);
+    if (m_enabled)
+        m_timer.start();
+}
+
+void TTimer::SetEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    Update();
+}
+
+void TTimer::Update()
+{
+    if (m_enabled)
+        m_timer.start();
+    else
+        m_timer.stop();
+}

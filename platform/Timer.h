@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+using TObject = QObject;
+
+// A repeating timer on the UI thread. Arming an armed timer does not restart
+// its countdown.
+class TTimer : public QObject
+{
+    Q_OBJECT
+
+public:
+    TTimer(QObject *owner, const QString &name, int interval, bool enabled = true);
+
+    int Interval() const { return m_timer.interval(); }
+    void SetInterval(int ms);
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled);
+
+    std::function<void(TObject *Sender)> OnTimer;
+
+private:
+    void Update();
+
+    QTimer m_timer;
+    bool m_enabled;
+};

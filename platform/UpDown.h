@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QToolButton;
+using TObject = QObject;
+
+// A pair of horizontal arrows without a buddy control. The left arrow steps
+// Position down by Increment, the right arrow up; Position never leaves
+// Min … Max and does not wrap around. OnChanging runs before each move with the
+// position the press leads to; clearing AllowChange cancels the move.
+class TUpDown : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TUpDown(QWidget *parent, const QString &name, int left, int top, int width, int height);
+
+    int Min() const { return m_min; }
+    int Max() const { return m_max; }
+    int Increment() const { return m_increment; }
+    int Position() const { return m_position; }
+    void SetMin(int min);
+    void SetMax(int max);
+    void SetIncrement(int increment) { m_increment = increment; }
+    void SetPosition(int position);
+
+    // Presses an arrow: +1 for the right (up) arrow, −1 for the left (down) one.
+    void Press(int direction);
+
+    std::function<void(TObject *Sender, bool &AllowChange, int NewValue)> OnChanging;
+
+private:
+    QToolButton *m_down;
+    QToolButton *m_up;
+    int m_min = 0;
+    int m_max = 100;
+    int m_increment = 1;
+    int m_position = 0;
+};
