@@ -79,6 +79,12 @@ void SyncHub::DrainLocked(std::unique_lock<std::mutex> &lock)
     }
 }
 
+size_t SyncHub::Pending()
+{
+    std::lock_guard lock(m_mutex);
+    return m_queue.size();
+}
+
 void SyncHub::MarkEnded(ThreadState &state)
 {
     std::lock_guard lock(m_mutex);

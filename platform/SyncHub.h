@@ -38,6 +38,9 @@ public:
     // UI thread: runs every queued call.
     void Drain();
 
+    // The number of calls queued and not yet taken by the UI thread.
+    size_t Pending();
+
 private:
     struct Request
     {

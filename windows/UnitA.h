@@ -16,6 +16,7 @@ class TForm2 : public TForm
 
 public:
     TForm2();
+    ~TForm2() override;
 
     TGroupBox *GroupBoxA;
     TListBox *ListBoxA;

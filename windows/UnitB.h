@@ -11,6 +11,7 @@ class TForm3 : public TForm
 
 public:
     TForm3();
+    ~TForm3() override;
 
     TGroupBox *GroupBoxB;
     TListBox *ListBoxB;

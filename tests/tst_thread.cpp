@@ -1,0 +1,248 @@
+#include "Exception.h"
+#include "SyncHub.h"
+#include "Thread.h"
+
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A worker whose body is a function given by the test.
+class Worker : public TThread
+{
+public:
+    explicit Worker(std::function<void(Worker &)> body, bool freeOnTerminate = true,
+                    bool stopFirst = false)
+        : m_body(std::move(body))
+    {
+        FreeOnTerminate = freeOnTerminate;
+        if (stopFirst)
+            Terminate();
+    }
+
+    using TThread::Pause;
+    using TThread::Synchronize;
+
+protected:
+    void Execute() override { m_body(*this); }
+
+private:
+    std::function<void(Worker &)> m_body;
+};
+
+// Waits, without serving the event loop, until n calls are queued for the UI thread.
+bool WaitPending(size_t n)
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (platform_detail::SyncHub::Instance().Pending() >= n)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+} // namespace
+
+class tst_Thread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void synchronizeRunsInQueueOrderOnUiThread();
+    void synchronizeBlocksUntilRun();
+    void synchronizePassesExceptionBack();
+    void synchronizeOnUiThreadRunsDirectly();
+    void stopBeforeBodyBeginsSkipsBody();
+    void terminateCutsPauseShort();
+    void weakHandleOutlivesWorker();
+    void escapingExceptionEndsWorkerQuietly();
+    void lowerPriorityIsNextNiceLevel();
+    void waitForOnUiThreadServesCalls();
+    void ownerDeletesWorkerWithoutFreeOnTerminate();
+    void refusedCreationThrows();
+};
+
+void tst_Thread::synchronizeRunsInQueueOrderOnUiThread()
+{
+    std::vector<int> order;
+    std::vector<bool> onUi;
+    TThreadRef workers[3];
+    for (int i = 0; i < 3; ++i) {
+        workers[i] = TThread::Create<Worker>([&, i](Worker &w) {
+            w.Synchronize([&, i] {
+                order.push_back(i);
+                onUi.push_back(QThread::currentThread() == qApp->thread());
+            });
+        });
+        QVERIFY(WaitPending(size_t(i) + 1));
+    }
+    TThreadRef::WaitFor({workers[0], workers[1], workers[2]});
+    QCOMPARE(order, (std::vector<int>{0, 1, 2}));
+    QCOMPARE(onUi, (std::vector<bool>{true, true, true}));
+}
+
+void tst_Thread::synchronizeBlocksUntilRun()
+{
+    std::atomic<bool> ran{false};
+    std::atomic<bool> returned{false};
+    std::atomic<bool> ranBeforeReturn{false};
+    TThreadRef worker = TThread::Create<Worker>([&](Worker &w) {
+        w.Synchronize([&] { ran = true; });
+        ranBeforeReturn = ran.load();
+        returned = true;
+    });
+    QVERIFY(WaitPending(1));
+    QVERIFY(!returned);
+    QTRY_VERIFY_WITH_TIMEOUT(worker.Finished(), 5000);
+    QVERIFY(ranBeforeReturn);
+}
+
+void tst_Thread::synchronizePassesExceptionBack()
+{
+    QString caught;
+    TThreadRef worker = TThread::Create<Worker>([&](Worker &w) {
+        try {
+            w.Synchronize([] { throw Exception(QStringLiteral("boom")); });
+        } catch (const Exception &e) {
+            caught = e.Message();
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(worker.Finished(), 5000);
+    QCOMPARE(caught, QStringLiteral("boom"));
+    QVERIFY(!worker.FatalException());
+}
+
+void tst_Thread::synchronizeOnUiThreadRunsDirectly()
+{
+    Worker *raw = nullptr;
+    TThreadRef worker = TThread::Create<Worker>(
+            [&](Worker &w) {
+                raw = &w;
+                w.Pause(60000);
+            },
+            false);
+    QTRY_VERIFY_WITH_TIMEOUT(raw != nullptr, 5000);
+    bool ran = false;
+    raw->Synchronize([&] { ran = true; });
+    QVERIFY(ran);
+    delete raw; // stops and waits for it
+    QVERIFY(worker.Finished());
+}
+
+void tst_Thread::stopBeforeBodyBeginsSkipsBody()
+{
+    std::atomic<bool> bodyRan{false};
+    TThreadRef worker = TThread::Create<Worker>([&](Worker &) { bodyRan = true; }, true, true);
+    QTRY_VERIFY_WITH_TIMEOUT(worker.Finished(), 5000);
+    QVERIFY(!bodyRan);
+}
+
+void tst_Thread::terminateCutsPauseShort()
+{
+    std::atomic<bool> pausing{false};
+    std::atomic<bool> stopSeen{false};
+    TThreadRef worker = TThread::Create<Worker>([&](Worker &w) {
+        pausing = true;
+        w.Pause(60000);
+        stopSeen = w.Terminated();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(pausing, 5000);
+    worker.Terminate();
+    // Well inside the minute the pause would last.
+    QTRY_VERIFY_WITH_TIMEOUT(worker.Finished(), 5000);
+    QVERIFY(stopSeen);
+}
+
+void tst_Thread::weakHandleOutlivesWorker()
+{
+    TThreadRef worker = TThread::Create<Worker>([](Worker &) {});
+    QTRY_VERIFY_WITH_TIMEOUT(worker.Finished(), 5000);
+    // The worker has freed itself; the handle must stay harmless.
+    worker.Terminate();
+    worker.SetPriority(TThreadPriority::tpLower);
+    worker.WaitFor();
+    QVERIFY(worker.Finished());
+    TThreadRef null;
+    null.Terminate();
+    QVERIFY(null.Finished());
+}
+
+void tst_Thread::escapingExceptionEndsWorkerQuietly()
+{
+    TThreadRef worker = TThread::Create<Worker>([](Worker &) { throw std::runtime_error("lost"); });
+    QTRY_VERIFY_WITH_TIMEOUT(worker.Finished(), 5000);
+    QVERIFY(worker.FatalException());
+}
+
+void tst_Thread::lowerPriorityIsNextNiceLevel()
+{
+    std::atomic<pid_t> tid{0};
+    TThreadRef worker = TThread::Create<Worker>([&](Worker &w) {
+        tid = static_cast<pid_t>(syscall(SYS_gettid));
+        w.Pause(60000);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(tid != 0, 5000);
+    const int base = getpriority(PRIO_PROCESS, 0);
+    QCOMPARE(getpriority(PRIO_PROCESS, static_cast<id_t>(tid.load())), base);
+    worker.SetPriority(TThreadPriority::tpLower);
+    QCOMPARE(worker.Priority(), TThreadPriority::tpLower);
+    QCOMPARE(getpriority(PRIO_PROCESS, static_cast<id_t>(tid.load())), qMin(base + 1, 19));
+    worker.Terminate();
+    worker.WaitFor();
+}
+
+void tst_Thread::waitForOnUiThreadServesCalls()
+{
+    int calls = 0;
+    TThreadRef worker = TThread::Create<Worker>([&](Worker &w) {
+        for (int i = 0; i < 100; ++i)
+            w.Synchronize([&] { ++calls; });
+    });
+    worker.WaitFor(); // would never return if the calls were not served
+    QCOMPARE(calls, 100);
+}
+
+void tst_Thread::ownerDeletesWorkerWithoutFreeOnTerminate()
+{
+    std::atomic<Worker *> raw{nullptr};
+    TThreadRef worker = TThread::Create<Worker>(
+            [&](Worker &w) {
+                raw = &w;
+                while (!w.Terminated())
+                    w.Pause(60000);
+            },
+            false);
+    QTRY_VERIFY_WITH_TIMEOUT(raw != nullptr, 5000);
+    delete raw.load();
+    QVERIFY(worker.Finished());
+}
+
+void tst_Thread::refusedCreationThrows()
+{
+    platform_testing::FailThreadCreation(2);
+    std::atomic<int> bodies{0};
+    TThreadRef first = TThread::Create<Worker>([&](Worker &) { ++bodies; });
+    QString message;
+    try {
+        TThread::Create<Worker>([&](Worker &) { ++bodies; });
+    } catch (const EThread &e) {
+        message = e.Message();
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("Thread creation error: ")), qPrintable(message));
+    QVERIFY(message.size() > 23);
+    TThreadRef third = TThread::Create<Worker>([&](Worker &) { ++bodies; });
+    TThreadRef::WaitFor({first, third});
+    QCOMPARE(bodies.load(), 2);
+}
+
+QTEST_MAIN(tst_Thread)
+#include "tst_thread.moc"
