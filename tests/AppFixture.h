@@ -44,6 +44,46 @@ public:
         return Form1->WorkerA.Finished() && Form1->WorkerB.Finished() && Form1->WorkerC.Finished();
     }
 
+    // Presses Start and waits, bounded, until the run's workers have ended.
+    static bool RunToEnd(int timeoutMs = 20000)
+    {
+        Form1->BitBtnStart->click();
+        return QTest::qWaitFor(RunEnded, timeoutMs);
+    }
+
+    // Presses an arrow of an up-down control until it shows value.
+    static void SetUpDown(TUpDown *upDown, int value)
+    {
+        for (int i = 0; i < 200 && upDown->Position() != value; ++i)
+            upDown->Press(upDown->Position() < value ? +1 : -1);
+    }
+
+    // The values of element lines "A[i] = v", checking positions 1, 2, … in order.
+    static QList<int> ValuesOf(TListBox *list)
+    {
+        QList<int> values;
+        const QStringList lines = list->Items()->ToStringList();
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString prefix = QStringLiteral("A[%1] = ").arg(i + 1);
+            if (!lines[i].startsWith(prefix))
+                return {};
+            bool ok = false;
+            const int value = lines[i].mid(prefix.size()).toInt(&ok);
+            if (!ok || QString::number(value) != lines[i].mid(prefix.size()))
+                return {};
+            values.append(value);
+        }
+        return values;
+    }
+
+    static QList<int> ElementsOf()
+    {
+        QList<int> values;
+        for (uint32_t i = 0; Form1->Elements && i < Form1->RunN; ++i)
+            values.append(Form1->Elements[i]);
+        return values;
+    }
+
     QStringList errors;
 
 private:

@@ -1,0 +1,190 @@
+#include "AppFixture.h"
+
+#include <QtTest>
+
+class tst_MainUnit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_fixture = new AppFixture; }
+    void cleanup()
+    {
+        delete m_fixture;
+        m_fixture = nullptr;
+    }
+
+    void defaults();
+    void settings_data();
+    void settings();
+    void startSetsProgressMaxOnly();
+    void stopBeforeStartDoesNothing();
+    void keys_data();
+    void keys();
+    void startInMidRunBeginsAfresh();
+    void runKeepsItsN();
+    void closeInPauseEndsWorkers();
+
+private:
+    AppFixture *m_fixture = nullptr;
+};
+
+void tst_MainUnit::defaults()
+{
+    QCOMPARE(Form1->N.load(), 10u);
+    QCOMPARE(Form1->T.load(), 100u);
+    QCOMPARE(Form1->UpDownN->Position(), 10);
+    QCOMPARE(Form1->UpDownT->Position(), 100);
+    QCOMPARE(Form1->Label2->Caption(), QStringLiteral("N = 10 элемент(ов)"));
+    QCOMPARE(Form1->Label4->Caption(), QStringLiteral("T = 100 милисекунд"));
+    QCOMPARE(Form1->ProgressBarThreads->Min(), 0);
+    QCOMPARE(Form1->ProgressBarThreads->Max(), 100);
+    QVERIFY(!Form1->Elements);
+    QCOMPARE(Form1->Produced.load(), 0u);
+    QVERIFY(Form1->ArrayLock);
+    QVERIFY(!Form2->isVisible() && !Form3->isVisible() && !Form4->isVisible());
+    QCOMPARE(Form1->BitBtnStart->text(), QStringLiteral("    Запуск потоков      "));
+    QCOMPARE(Form1->BitBtnStop->text(), QStringLiteral("Завершение потоков"));
+}
+
+void tst_MainUnit::settings_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QList<int>>("presses");
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<QString>("label");
+
+    const QList<int> down9(9, -1), up90(90, +1), up99(99, +1);
+    QTest::newRow("N one up") << "UpDownN" << QList<int>{+1} << 11u << "N = 11 элемент(ов)";
+    QTest::newRow("N one down") << "UpDownN" << QList<int>{-1} << 9u << "N = 9 элемент(ов)";
+    QTest::newRow("N stays at 1") << "UpDownN" << (down9 + QList<int>{-1, -1}) << 1u
+                                  << "N = 1 элемент(ов)";
+    QTest::newRow("N stays at 100")
+            << "UpDownN" << (up90 + QList<int>{+1}) << 100u << "N = 100 элемент(ов)";
+    QTest::newRow("T steps by 100")
+            << "UpDownT" << QList<int>{+1, +1} << 300u << "T = 300 милисекунд";
+    QTest::newRow("T stays at 100") << "UpDownT" << QList<int>{-1} << 100u << "T = 100 милисекунд";
+    QTest::newRow("T stays at 10000")
+            << "UpDownT" << (up99 + QList<int>{+1}) << 10000u << "T = 10000 милисекунд";
+    QTest::newRow("T down from max")
+            << "UpDownT" << (up99 + QList<int>{-1}) << 9900u << "T = 9900 милисекунд";
+}
+
+void tst_MainUnit::settings()
+{
+    QFETCH(QString, control);
+    QFETCH(QList<int>, presses);
+    QFETCH(uint, value);
+    QFETCH(QString, label);
+
+    auto *upDown = Form1->findChild<TUpDown *>(control);
+    QVERIFY(upDown);
+    for (int direction : presses)
+        upDown->Press(direction);
+    const bool isN = control == QLatin1String("UpDownN");
+    QCOMPARE(uint(upDown->Position()), value);
+    QCOMPARE(isN ? Form1->N.load() : Form1->T.load(), value);
+    QCOMPARE((isN ? Form1->Label2 : Form1->Label4)->Caption(), label);
+}
+
+void tst_MainUnit::startSetsProgressMaxOnly()
+{
+    Form1->ProgressBarThreads->SetPosition(7);
+    AppFixture::SetUpDown(Form1->UpDownN, 25);
+    Form1->BitBtnStart->click();
+    // No event has been served yet, so the producer's first line is not in.
+    QCOMPARE(Form1->ProgressBarThreads->Max(), 25);
+    QCOMPARE(Form1->ProgressBarThreads->Position(), 7);
+    QVERIFY(Form2->isVisible() && Form3->isVisible() && Form4->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(Form1->ProgressBarThreads->Position(), 1, 5000);
+    Form1->BitBtnStop->click();
+    QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 5000));
+}
+
+void tst_MainUnit::stopBeforeStartDoesNothing()
+{
+    Form1->BitBtnStop->click();
+    QTest::keyClick(Form1, Qt::Key_Escape);
+    QVERIFY(m_fixture->errors.isEmpty());
+    QVERIFY(Form1->WorkerA.IsNull() && Form1->WorkerB.IsNull() && Form1->WorkerC.IsNull());
+    QCOMPARE(Form1->ProgressBarThreads->Position(), 0);
+    QCOMPARE(Form2->ListBoxA->count(), 0);
+    QVERIFY(!Form2->isVisible());
+}
+
+void tst_MainUnit::keys_data()
+{
+    QTest::addColumn<bool>("focusStop");
+    QTest::addColumn<int>("stopKey");
+    QTest::newRow("Esc stops") << false << int(Qt::Key_Escape);
+    QTest::newRow("Enter on focused Stop stops") << true << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter on focused Stop stops") << true << int(Qt::Key_Enter);
+}
+
+void tst_MainUnit::keys()
+{
+    QFETCH(bool, focusStop);
+    QFETCH(int, stopKey);
+
+    AppFixture::SetUpDown(Form1->UpDownN, 100);
+    Form1->Show();
+    QApplication::setActiveWindow(Form1);
+    QTest::keyClick(Form1, Qt::Key_Return);
+    QVERIFY(!Form1->WorkerA.IsNull());
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->count() >= 2, 5000);
+    QVERIFY(!AppFixture::RunEnded());
+
+    if (focusStop)
+        Form1->BitBtnStop->setFocus();
+    QTest::keyClick(Form1, Qt::Key(stopKey));
+    QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 5000));
+    QVERIFY(Form2->ListBoxA->count() < 100);
+}
+
+void tst_MainUnit::startInMidRunBeginsAfresh()
+{
+    AppFixture::SetUpDown(Form1->UpDownN, 5);
+    Form1->BitBtnStart->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->count() >= 2, 5000);
+    QVERIFY(AppFixture::RunToEnd());
+
+    // Only the second run's lines remain, each once, and they match its array.
+    QCOMPARE(Form2->ListBoxA->count(), 5);
+    QCOMPARE(Form3->ListBoxB->count(), 5);
+    QCOMPARE(Form4->ListBox1->count(), 5);
+    QCOMPARE(AppFixture::ValuesOf(Form4->ListBox1), AppFixture::ElementsOf());
+    QCOMPARE(Form1->Produced.load(), 5u);
+}
+
+void tst_MainUnit::runKeepsItsN()
+{
+    AppFixture::SetUpDown(Form1->UpDownN, 3);
+    Form1->BitBtnStart->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->count() >= 1, 5000);
+    AppFixture::SetUpDown(Form1->UpDownN, 6);
+    QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 10000));
+    QCOMPARE(Form2->ListBoxA->count(), 3);
+    QCOMPARE(Form3->ListBoxB->count(), 3);
+    QCOMPARE(Form4->ListBox1->count(), 3);
+    QCOMPARE(Form1->Label2->Caption(), QStringLiteral("N = 6 элемент(ов)"));
+
+    QVERIFY(AppFixture::RunToEnd());
+    QCOMPARE(Form2->ListBoxA->count(), 6);
+    QCOMPARE(Form1->ProgressBarThreads->Max(), 6);
+}
+
+void tst_MainUnit::closeInPauseEndsWorkers()
+{
+    AppFixture::SetUpDown(Form1->UpDownT, 10000);
+    Form1->Show();
+    Form1->BitBtnStart->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->count() == 1, 5000);
+    // Every worker is now in a pause of ten seconds.
+    Form1->close();
+    QVERIFY(AppFixture::RunEnded());
+    QVERIFY(!Form1->ArrayLock);
+    QCOMPARE(Form2->ListBoxA->count(), 1);
+}
+
+QTEST_MAIN(tst_MainUnit)
+#include "tst_mainunit.moc"
