@@ -45,6 +45,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 185
                                           28, 150, 17);
     ProgressBarThreads->SetMin(0);
     ProgressBarThreads->SetMax(100);
+    ProgressBarThreads->setAccessibleName(QStringLiteral("Ход заполнения массива"));
     BitBtnStart = new TBitBtn(GroupBoxThreads, QStringLiteral("BitBtnStart"),
                               QStringLiteral("    Запуск потоков      "), TBitBtnKind::bkOK, 16, 56,
                               153, 25);

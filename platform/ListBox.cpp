@@ -1,5 +1,7 @@
 #include "ListBox.h"
 
+#include "AccessibleFactory.h"
+
 #include <QStyledItemDelegate>
 
 namespace {
@@ -26,6 +28,8 @@ TListBox::TListBox(QWidget *parent, const QString &name, int left, int top, int 
     setUniformItemSizes(true);
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A list has no caption of its own: it is named after its group box.
+    setAccessibleName(platform_detail::GroupBoxCaption(this));
 }
 
 void TStrings::Add(const QString &line)

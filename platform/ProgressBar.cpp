@@ -1,5 +1,8 @@
 #include "ProgressBar.h"
 
+#include "AccessibleFactory.h"
+
+#include <QAccessible>
 #include <QPainter>
 #include <QStyleOptionProgressBar>
 
@@ -7,6 +10,7 @@ TProgressBar::TProgressBar(QWidget *parent, const QString &name, int left, int t
                            int height)
     : QWidget(parent)
 {
+    platform_detail::InstallAccessibleFactory();
     setObjectName(name);
     setGeometry(left, top, width, height);
 }
@@ -15,12 +19,14 @@ void TProgressBar::SetMin(int min)
 {
     m_min = min;
     update();
+    NotifyValue();
 }
 
 void TProgressBar::SetMax(int max)
 {
     m_max = max;
     update();
+    NotifyValue();
 }
 
 void TProgressBar::SetPosition(int position)
@@ -29,6 +35,15 @@ void TProgressBar::SetPosition(int position)
         return;
     m_position = position;
     update();
+    NotifyValue();
+}
+
+void TProgressBar::NotifyValue()
+{
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, m_position);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TProgressBar::paintEvent(QPaintEvent *)

@@ -4,6 +4,7 @@
 
 // A progress bar from Min to Max. A new position is painted with the next
 // paint of the window, never synchronously, so setting it is cheap.
+// Assistive technology sees it as a progress bar (see AccessibleProgressBar).
 class TProgressBar : public QWidget
 {
     Q_OBJECT
@@ -22,6 +23,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void NotifyValue();
+
     int m_min = 0;
     int m_max = 100;
     int m_position = 0;

@@ -1,12 +1,15 @@
 #include "UpDown.h"
 
+#include "AccessibleFactory.h"
 #include "Application.h"
 
+#include <QAccessible>
 #include <QToolButton>
 
 TUpDown::TUpDown(QWidget *parent, const QString &name, int left, int top, int width, int height)
     : QWidget(parent), m_down(new QToolButton(this)), m_up(new QToolButton(this))
 {
+    platform_detail::InstallAccessibleFactory();
     setObjectName(name);
     setGeometry(left, top, width, height);
     const int half = width / 2;
@@ -15,13 +18,16 @@ TUpDown::TUpDown(QWidget *parent, const QString &name, int left, int top, int wi
         QToolButton *button;
         Qt::ArrowType type;
         const char *suffix;
+        const char *accessibleName;
         int x;
         int w;
         int direction;
     };
-    for (const Arrow &arrow : {Arrow{m_down, Qt::LeftArrow, "Down", 0, half, -1},
-                               Arrow{m_up, Qt::RightArrow, "Up", half, width - half, +1}}) {
+    for (const Arrow &arrow :
+         {Arrow{m_down, Qt::LeftArrow, "Down", "Уменьшить", 0, half, -1},
+          Arrow{m_up, Qt::RightArrow, "Up", "Увеличить", half, width - half, +1}}) {
         arrow.button->setObjectName(name + QLatin1String(arrow.suffix));
+        arrow.button->setAccessibleName(QString::fromUtf8(arrow.accessibleName));
         arrow.button->setArrowType(arrow.type);
         arrow.button->setGeometry(arrow.x, 0, arrow.w, height);
         arrow.button->setFocusPolicy(Qt::NoFocus);
@@ -35,18 +41,29 @@ TUpDown::TUpDown(QWidget *parent, const QString &name, int left, int top, int wi
 void TUpDown::SetMin(int min)
 {
     m_min = min;
-    m_position = qMax(m_position, m_min);
+    MoveTo(qMax(m_position, m_min));
 }
 
 void TUpDown::SetMax(int max)
 {
     m_max = max;
-    m_position = qMin(m_position, m_max);
+    MoveTo(qMin(m_position, m_max));
 }
 
 void TUpDown::SetPosition(int position)
 {
-    m_position = qBound(m_min, position, m_max);
+    MoveTo(qBound(m_min, position, m_max));
+}
+
+void TUpDown::MoveTo(int position)
+{
+    if (position == m_position)
+        return;
+    m_position = position;
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, m_position);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TUpDown::Press(int direction)
@@ -57,5 +74,5 @@ void TUpDown::Press(int direction)
     if (OnChanging)
         TApplication::HandleEvent([&] { OnChanging(this, allow, next); });
     if (allow)
-        m_position = next;
+        MoveTo(next);
 }

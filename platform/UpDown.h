@@ -11,6 +11,8 @@ using TObject = QObject;
 // Position down by Increment, the right arrow up; Position never leaves
 // Min … Max and does not wrap around. OnChanging runs before each move with the
 // position the press leads to; clearing AllowChange cancels the move.
+// Assistive technology sees it as a spin button named after the group box it
+// stands in (see AccessibleUpDown); setting its value there presses the arrows.
 class TUpDown : public QWidget
 {
     Q_OBJECT
@@ -33,6 +35,8 @@ public:
     std::function<void(TObject *Sender, bool &AllowChange, int NewValue)> OnChanging;
 
 private:
+    void MoveTo(int position);
+
     QToolButton *m_down;
     QToolButton *m_up;
     int m_min = 0;

@@ -1,0 +1,52 @@
+#include "AccessibleFactory.h"
+
+#include "AccessibleProgressBar.h"
+#include "AccessibleUpDown.h"
+#include "Form.h"
+#include "ProgressBar.h"
+#include "UpDown.h"
+
+#include <QAccessible>
+#include <QGroupBox>
+
+namespace platform_detail {
+
+namespace {
+
+QAccessibleInterface *CreateInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TUpDown"))
+        return new AccessibleUpDown(static_cast<TUpDown *>(object));
+    if (className == QLatin1String("TProgressBar"))
+        return new AccessibleProgressBar(static_cast<TProgressBar *>(object));
+    // A form is a top-level window (a frame), not a plain client area.
+    if (className == QLatin1String("TForm"))
+        return new QAccessibleWidget(static_cast<TForm *>(object), QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
+void InstallAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(CreateInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// At start-up too, before any form exists: a form's interface is cached the
+// first time it is asked for, which may be while the form is still being built.
+Q_CONSTRUCTOR_FUNCTION(InstallAccessibleFactory)
+
+QString GroupBoxCaption(const QWidget *widget)
+{
+    for (const QWidget *w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        if (const auto *box = qobject_cast<const QGroupBox *>(w))
+            return box->title();
+    }
+    return QString();
+}
+
+} // namespace platform_detail
