@@ -1,0 +1,212 @@
+#!/usr/bin/python3
+"""Reads the program's windows through the Linux accessibility bus (AT-SPI) as a
+screen reader does, and changes the settings and starts a run that way.
+
+Usage: tests/xsession dbus-run-session -- /usr/bin/python3 tests/a11y_atspi.py THREADS
+
+Needs Debian's at-spi2-core and python3-pyatspi. The program under test runs on
+the real X display with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, Qt's switch that
+turns its AT-SPI bridge on without a screen reader running.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+TIMEOUT = 20.0
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, probe, timeout=TIMEOUT):
+    """Polls probe() until it returns something true; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        try:
+            last = probe()
+        except Exception as error:  # an object may vanish while the tree changes
+            last = error
+        if last and not isinstance(last, Exception):
+            return last
+        time.sleep(0.05)
+    raise Failure(f"timed out waiting for {what} (last seen: {last!r})")
+
+
+def descendants(node):
+    for child in node:
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def find_all(root, role, name=None):
+    return [n for n in descendants(root)
+            if n.getRole() == role and (name is None or n.name == name)]
+
+
+def find_one(root, role, name=None):
+    found = find_all(root, role, name)
+    if len(found) != 1:
+        raise Failure(f"expected one {pyatspi.Role(role)} named {name!r}, found {len(found)}")
+    return found[0]
+
+
+def label_starting(frame, prefix):
+    return [n.name for n in find_all(frame, pyatspi.ROLE_LABEL) if n.name.startswith(prefix)]
+
+
+def lines(frame):
+    """The lines of the one list in a result window, as a screen reader reads them."""
+    lst = find_one(frame, pyatspi.ROLE_LIST)
+    return [item.name for item in lst if item is not None]
+
+
+class Check:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def equal(self, what, got, expected):
+        if got == expected:
+            self.passed += 1
+        else:
+            self.failed += 1
+            print(f"FAIL: {what}: got {got!r}, expected {expected!r}", flush=True)
+
+    def true(self, what, ok):
+        self.equal(what, bool(ok), True)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    env.pop("QT_QPA_PLATFORM", None)  # the real X display, not ctest's offscreen
+    program = subprocess.Popen([sys.argv[1]], env=env)
+    check = Check()
+    try:
+        run(program, check)
+    except Failure as failure:
+        check.failed += 1
+        print(f"FAIL: {failure}", flush=True)
+    finally:
+        program.terminate()
+        try:
+            program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+    print(f"a11y: {check.passed} passed, {check.failed} failed", flush=True)
+    return 1 if check.failed else 0
+
+
+def run(program, check):
+    def application():
+        if program.poll() is not None:
+            raise Failure(f"the program ended with code {program.returncode}")
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.get_process_id() == program.pid:
+                return app
+        return None
+
+    app = wait_for("the program on the accessibility bus", application)
+    captions = ["Threads", "Thread A", "Thread B", "Thread C"]
+
+    def frames():
+        found = {f.name: f for f in app if f is not None and f.getRole() == pyatspi.ROLE_FRAME}
+        return found if all(c in found for c in captions) else None
+
+    windows = wait_for("the four windows", frames)
+    control, thread_a, thread_b, thread_c = (windows[c] for c in captions)
+    check.equal("application name", app.name, "Threads")
+
+    # Every control is named: group boxes and buttons by their captions, the
+    # arrows and the progress bar by what they set or show, lists by their box.
+    for frame, boxes in ((control, ["Количество элементов массива", "Интервал создания элементов",
+                                    "Управление потоками"]),
+                         (thread_a, ["Создаваемый массив"]), (thread_b, ["Палиндромы"]),
+                         (thread_c, ["min, av, max", "Отсортированный массив"])):
+        check.equal(f"group boxes of {frame.name}",
+                    [n.name for n in find_all(frame, pyatspi.ROLE_PANEL)], boxes)
+    check.equal("buttons", [n.name.strip() for n in find_all(control, pyatspi.ROLE_PUSH_BUTTON)
+                            if n.parent.getRole() != pyatspi.ROLE_SPIN_BUTTON],
+                ["Запуск потоков", "Завершение потоков"])
+    for frame, name in ((thread_a, "Создаваемый массив"), (thread_b, "Палиндромы"),
+                        (thread_c, "Отсортированный массив")):
+        check.equal(f"list of {frame.name}", find_one(frame, pyatspi.ROLE_LIST).name, name)
+    check.equal("labels of Thread C", [n.name for n in find_all(thread_c, pyatspi.ROLE_LABEL)],
+                ["минимальный - ", "средний - ", "максимальный -"])
+    unnamed = [f"{n.getRoleName()} in {frame.name}" for frame in windows.values()
+               for n in descendants(frame) if not n.name.strip()]
+    check.equal("controls without a name", unnamed, [])
+
+    spin_n = find_one(control, pyatspi.ROLE_SPIN_BUTTON, "Количество элементов массива")
+    spin_t = find_one(control, pyatspi.ROLE_SPIN_BUTTON, "Интервал создания элементов")
+    progress = find_one(control, pyatspi.ROLE_PROGRESS_BAR, "Ход заполнения массива")
+    value_n, value_t, value_bar = spin_n.queryValue(), spin_t.queryValue(), progress.queryValue()
+    check.equal("N range", (value_n.currentValue, value_n.minimumValue, value_n.maximumValue,
+                            value_n.minimumIncrement), (10, 1, 100, 1))
+    check.equal("T range", (value_t.currentValue, value_t.minimumValue, value_t.maximumValue,
+                            value_t.minimumIncrement), (100, 100, 10000, 100))
+    check.equal("labels at start", label_starting(control, "N = ") + label_starting(control, "T = "),
+                ["N = 10 элемент(ов)", "T = 100 милисекунд"])
+    check.equal("arrows of N", [n.name for n in spin_n], ["Уменьшить", "Увеличить"])
+
+    # Setting a value behaves as presses of the arrows: bounds and steps hold
+    # and the label follows each time.
+    def set_value(value, spin, prefix, expected_value, expected_label):
+        spin.queryValue().currentValue = value
+        wait_for(f"{prefix}label after setting {value}",
+                 lambda: label_starting(control, prefix) == [expected_label])
+        check.equal(f"value after setting {value}", spin.queryValue().currentValue, expected_value)
+
+    for value, expected in ((25, 25), (0, 1), (1000, 100), (99, 99), (3, 3)):
+        set_value(value, spin_n, "N = ", expected, f"N = {expected} элемент(ов)")
+    for value, expected in ((250, 200), (10000, 10000), (150, 200), (-5, 100)):
+        set_value(value, spin_t, "T = ", expected, f"T = {expected} милисекунд")
+
+    action = spin_n.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    action.doAction(names.index("Increase"))
+    wait_for("N label after Increase", lambda: label_starting(control, "N = ") == ["N = 4 элемент(ов)"])
+    action.doAction(names.index("Decrease"))
+    wait_for("N label after Decrease", lambda: label_starting(control, "N = ") == ["N = 3 элемент(ов)"])
+
+    # A run started through the accessibility bus; its lines are readable.
+    start = [n for n in find_all(control, pyatspi.ROLE_PUSH_BUTTON)
+             if n.name.strip() == "Запуск потоков"][0]
+    press = start.queryAction()
+    press.doAction([press.getName(i) for i in range(press.nActions)].index("Press"))
+    wait_for("three lines in every result window",
+             lambda: len(lines(thread_a)) == 3 and len(lines(thread_b)) == 3
+             and len(lines(thread_c)) == 3)
+    element = re.compile(r"A\[[1-3]\] = -?[0-9]{1,3}")
+    check.true("lines of Thread A", all(element.fullmatch(line) for line in lines(thread_a)))
+    check.equal("positions of Thread A", [line.split("]")[0] for line in lines(thread_a)],
+                ["A[1", "A[2", "A[3"])
+    check.true("lines of Thread B", [re.sub(r" - (Palindrom|No)$", "", line) for line in lines(thread_b)]
+               == ["A[1]", "A[2]", "A[3]"])
+    wait_for("the progress bar at 3 of 3",
+             lambda: (value_bar.currentValue, value_bar.maximumValue) == (3, 3))
+    values_a = [int(line.split(" = ")[1]) for line in lines(thread_a)]
+    low, middle, high = sorted(values_a)
+    expected_c = [f"A[{i + 1}] = {v}" for i, v in enumerate(sorted(values_a))]
+    check.equal("lines of Thread C: the three elements ordered", lines(thread_c), expected_c)
+    check.equal("labels of Thread C after the run",
+                wait_for("the labels of Thread C", lambda: [
+                    n.name for n in find_all(thread_c, pyatspi.ROLE_LABEL)
+                    if re.search(r"=-?[0-9]+$", n.name)] or None),
+                [f"минимальный - A[1]={low}", f"средний - A[2]={middle}",
+                 f"максимальный - A[3]={high}"])
+
+if __name__ == "__main__":
+    sys.exit(main())
