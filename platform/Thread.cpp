@@ -109,7 +109,8 @@ TThread::TThread() : m_state(std::make_shared<ThreadState>()) { }
 
 TThread::~TThread()
 {
-    // A worker deleted by its owner: stop it and wait for its body. A worker
+    // A worker deleted by its owner, which has already waited for its body
+    // (see Thread.h): stopping and waiting here is only a last guard. A worker
     // that frees itself gets here on its own thread, after its body.
     if (m_state->started.load() && currentWorker != this) {
         Terminate();

@@ -57,7 +57,9 @@ private:
 //
 // A worker that sets FreeOnTerminate deletes itself on its own thread when the
 // body ends; only its TThreadRef may be kept after that. A worker without it is
-// owned by whoever created it; deleting it stops it and waits for its body.
+// owned by whoever created it, who must stop it and wait for it (Terminate,
+// then WaitFor) before deleting it: the derived part is destroyed before
+// ~TThread runs, so the body must not be running by then.
 class TThread
 {
 public:

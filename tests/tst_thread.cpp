@@ -123,7 +123,7 @@ void tst_Thread::synchronizePassesExceptionBack()
 
 void tst_Thread::synchronizeOnUiThreadRunsDirectly()
 {
-    Worker *raw = nullptr;
+    std::atomic<Worker *> raw{nullptr};
     TThreadRef worker = TThread::Create<Worker>(
             [&](Worker &w) {
                 raw = &w;
@@ -132,10 +132,11 @@ void tst_Thread::synchronizeOnUiThreadRunsDirectly()
             false);
     QTRY_VERIFY_WITH_TIMEOUT(raw != nullptr, 5000);
     bool ran = false;
-    raw->Synchronize([&] { ran = true; });
+    raw.load()->Synchronize([&] { ran = true; });
     QVERIFY(ran);
-    delete raw; // stops and waits for it
-    QVERIFY(worker.Finished());
+    worker.Terminate();
+    worker.WaitFor();
+    delete raw.load();
 }
 
 void tst_Thread::stopBeforeBodyBeginsSkipsBody()
@@ -222,8 +223,11 @@ void tst_Thread::ownerDeletesWorkerWithoutFreeOnTerminate()
             },
             false);
     QTRY_VERIFY_WITH_TIMEOUT(raw != nullptr, 5000);
+    worker.Terminate();
+    worker.WaitFor();
+    // The body has ended; the object stays until its owner deletes it.
+    QVERIFY(raw.load()->Terminated());
     delete raw.load();
-    QVERIFY(worker.Finished());
 }
 
 void tst_Thread::refusedCreationThrows()
