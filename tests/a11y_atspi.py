@@ -16,6 +16,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 TIMEOUT = 20.0
 
@@ -35,6 +36,10 @@ def wait_for(what, probe, timeout=TIMEOUT):
             last = error
         if last and not isinstance(last, Exception):
             return last
+        # Let the bus deliver the events we listen to meanwhile.
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
         time.sleep(0.05)
     raise Failure(f"timed out waiting for {what} (last seen: {last!r})")
 
@@ -161,13 +166,23 @@ def run(program, check):
                 ["N = 10 элемент(ов)", "T = 100 милисекунд"])
     check.equal("arrows of N", [n.name for n in spin_n], ["Уменьшить", "Увеличить"])
 
+    # A screen reader hears each change of a value.
+    value_events = []
+    pyatspi.Registry.registerEventListener(
+        lambda event: value_events.append(event.source.name),
+        "object:property-change:accessible-value")
+
     # Setting a value behaves as presses of the arrows: bounds and steps hold
     # and the label follows each time.
+    moves = {spin_n.name: 0, spin_t.name: 0}
+
     def set_value(value, spin, prefix, expected_value, expected_label):
+        before = spin.queryValue().currentValue
         spin.queryValue().currentValue = value
         wait_for(f"{prefix}label after setting {value}",
                  lambda: label_starting(control, prefix) == [expected_label])
         check.equal(f"value after setting {value}", spin.queryValue().currentValue, expected_value)
+        moves[spin.name] += round(abs(expected_value - before) / spin.queryValue().minimumIncrement)
 
     for value, expected in ((25, 25), (0, 1), (1000, 100), (99, 99), (3, 3)):
         set_value(value, spin_n, "N = ", expected, f"N = {expected} элемент(ов)")
@@ -180,6 +195,12 @@ def run(program, check):
     wait_for("N label after Increase", lambda: label_starting(control, "N = ") == ["N = 4 элемент(ов)"])
     action.doAction(names.index("Decrease"))
     wait_for("N label after Decrease", lambda: label_starting(control, "N = ") == ["N = 3 элемент(ов)"])
+    moves[spin_n.name] += 2
+    # One event for every step that the value moved, none for a step refused at a bound.
+    check.equal("value changes heard, one for each step", wait_for(
+        "value change events", lambda: {name: value_events.count(name) for name in moves}
+        if sum(value_events.count(name) for name in moves) >= sum(moves.values()) else None,
+        timeout=5), moves)
 
     # A run started through the accessibility bus; its lines are readable.
     start = [n for n in find_all(control, pyatspi.ROLE_PUSH_BUTTON)
@@ -207,6 +228,7 @@ def run(program, check):
                     if re.search(r"=-?[0-9]+$", n.name)] or None),
                 [f"минимальный - A[1]={low}", f"средний - A[2]={middle}",
                  f"максимальный - A[3]={high}"])
+
 
 if __name__ == "__main__":
     sys.exit(main())
