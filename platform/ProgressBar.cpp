@@ -3,6 +3,7 @@
 #include "AccessibleFactory.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QPainter>
 #include <QStyleOptionProgressBar>
 
@@ -13,6 +14,29 @@ TProgressBar::TProgressBar(QWidget *parent, const QString &name, int left, int t
     platform_detail::InstallAccessibleFactory();
     setObjectName(name);
     setGeometry(left, top, width, height);
+    // It paints its whole rectangle, so a new position repaints only the bar
+    // and not the group box behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TProgressBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::ParentChange)
+        m_backdrop = QPixmap();
+    QWidget::changeEvent(event);
+}
+
+void TProgressBar::moveEvent(QMoveEvent *event)
+{
+    m_backdrop = QPixmap();
+    QWidget::moveEvent(event);
+}
+
+void TProgressBar::resizeEvent(QResizeEvent *event)
+{
+    m_backdrop = QPixmap();
+    QWidget::resizeEvent(event);
 }
 
 void TProgressBar::SetMin(int min)
@@ -56,5 +80,14 @@ void TProgressBar::paintEvent(QPaintEvent *)
     option.textVisible = false;
     option.state |= QStyle::State_Horizontal;
     QPainter painter(this);
+    if (m_backdrop.isNull() || m_backdrop.deviceIndependentSize() != QSizeF(size())) {
+        m_backdrop = QPixmap(size() * devicePixelRatio());
+        m_backdrop.setDevicePixelRatio(devicePixelRatio());
+        m_backdrop.fill(Qt::transparent);
+        if (QWidget *parent = parentWidget())
+            parent->render(&m_backdrop, QPoint(), QRegion(geometry()),
+                           QWidget::DrawWindowBackground);
+    }
+    painter.drawPixmap(0, 0, m_backdrop);
     style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, this);
 }

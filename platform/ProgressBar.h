@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 // A progress bar from Min to Max. A new position is painted with the next
@@ -21,9 +22,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void NotifyValue();
+
+    // What the parent shows behind the bar, which shows through the corners
+    // of its frame. Painting it from here keeps the bar opaque, so that a new
+    // position repaints the bar alone and not its parent. Made on demand.
+    QPixmap m_backdrop;
 
     int m_min = 0;
     int m_max = 100;
