@@ -3,12 +3,35 @@
 #include "ThreadState.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
 
 #include <stdexcept>
 
 namespace platform_detail {
+
+namespace {
+
+// Lives on the UI thread; every event posted to it drains the queue there.
+// The event carries nothing the layer reads: the calls cross through the
+// hub's mutex, and Qt's own hand-off of the event touches only Qt's memory.
+class UiWaker : public QObject
+{
+protected:
+    void customEvent(QEvent *) override { SyncHub::Instance().Drain(); }
+};
+
+QObject *Waker()
+{
+    static QObject *const waker = [] {
+        auto *w = new UiWaker;
+        w->moveToThread(QCoreApplication::instance()->thread());
+        return w;
+    }();
+    return waker;
+}
+
+} // namespace
 
 SyncHub &SyncHub::Instance()
 {
@@ -48,8 +71,7 @@ void SyncHub::Call(const std::function<void()> &fn)
 
 void SyncHub::WakeUi()
 {
-    QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [this] { Drain(); }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(Waker(), new QEvent(QEvent::User));
 }
 
 void SyncHub::Drain()

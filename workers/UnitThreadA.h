@@ -6,6 +6,11 @@
 // from −999 to 999, one element per pause of T, and lists each in "Thread A".
 class ThreadA : public TThread
 {
+public:
+    // FreeOnTerminate is set here as well as in Execute: a worker whose stop
+    // request comes before its body begins never runs Execute.
+    ThreadA() { FreeOnTerminate = true; }
+
 protected:
     void Execute() override;
 

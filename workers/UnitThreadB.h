@@ -9,6 +9,10 @@
 class ThreadB : public TThread
 {
 public:
+    // FreeOnTerminate is set here as well as in Execute: a worker whose stop
+    // request comes before its body begins never runs Execute.
+    ThreadB() { FreeOnTerminate = true; }
+
     // Zero-based position of the element under test.
     uint32_t Index = 0;
 

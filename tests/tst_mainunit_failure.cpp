@@ -1,0 +1,128 @@
+#include "AppFixture.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+// The control window when the system refuses a worker thread: Start shows the
+// standard error message, the workers made before the refusal run to their
+// end, and the next Start works as ever.
+class tst_MainUnitFailure : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_fixture = new AppFixture; }
+    void cleanup()
+    {
+        platform_testing::FailThreadCreation(0);
+        delete m_fixture;
+        m_fixture = nullptr;
+    }
+
+    void refusedWorker_data();
+    void refusedWorker();
+
+private:
+    AppFixture *m_fixture = nullptr;
+};
+
+namespace {
+
+bool IsPalindromeValue(int value)
+{
+    const QString digits = QString::number(std::abs(value));
+    return std::equal(digits.begin(), digits.begin() + digits.size() / 2, digits.rbegin());
+}
+
+// "Thread B" must hold one verdict line per element "Thread A" lists, in order,
+// each right for the value as made; with ordered set, the orderer ran, and a
+// verdict on one of its three positions may concern any of their values.
+bool VerdictsFit(const QList<int> &made, bool ordered)
+{
+    const QStringList lines = Form3->ListBoxB->Items()->ToStringList();
+    if (lines.size() != made.size())
+        return false;
+    const int n = int(made.size());
+    const int M = (n - 1) / 2, L = n - 1;
+    for (int i = 0; i < n; ++i) {
+        QList<int> values{made[i]};
+        if (ordered && (i == 0 || i == M || i == L))
+            values = {made[0], made[M], made[L]};
+        bool right = false;
+        for (int v : values) {
+            const QString verdict
+                    = IsPalindromeValue(v) ? QStringLiteral("Palindrom") : QStringLiteral("No");
+            right = right || lines[i] == QStringLiteral("A[%1] - %2").arg(i + 1).arg(verdict);
+        }
+        if (!right)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void tst_MainUnitFailure::refusedWorker_data()
+{
+    QTest::addColumn<int>("refused"); // 1 = the producer, 2 = the checker, 3 = the orderer
+    QTest::addColumn<bool>("midRun"); // Start pressed while an earlier run still works
+
+    QTest::newRow("producer refused") << 1 << false;
+    QTest::newRow("checker refused") << 2 << false;
+    QTest::newRow("orderer refused") << 3 << false;
+    QTest::newRow("producer refused in mid-run") << 1 << true;
+    QTest::newRow("checker refused in mid-run") << 2 << true;
+    QTest::newRow("orderer refused in mid-run") << 3 << true;
+}
+
+void tst_MainUnitFailure::refusedWorker()
+{
+    QFETCH(int, refused);
+    QFETCH(bool, midRun);
+
+    const int n = 4;
+    AppFixture::SetUpDown(Form1->UpDownN, midRun ? 50 : n);
+    if (midRun) {
+        Form1->BitBtnStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->count() >= 2, 10000);
+        AppFixture::SetUpDown(Form1->UpDownN, n);
+    }
+
+    platform_testing::FailThreadCreation(refused);
+    Form1->BitBtnStart->click();
+    const QString expected = QStringLiteral("Thread creation error: ")
+            + QString::fromLocal8Bit(std::strerror(EAGAIN));
+    QCOMPARE(m_fixture->errors, QStringList{expected});
+
+    // The workers made before the refusal go on; none of an earlier run is left.
+    QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 20000));
+    const QList<int> made = AppFixture::ValuesOf(Form2->ListBoxA);
+    QCOMPARE(made.size(), refused > 1 ? n : 0);
+    QCOMPARE(Form2->ListBoxA->count(), made.size());
+    if (refused > 1)
+        QCOMPARE(Form1->ProgressBarThreads->Position(), n);
+    QCOMPARE(Form3->ListBoxB->count(), refused > 2 ? n : 0);
+    if (refused > 2)
+        QVERIFY(VerdictsFit(made, false));
+    QCOMPARE(Form4->ListBox1->count(), 0);
+    if (refused > 1)
+        QCOMPARE(AppFixture::ElementsOf(), made); // no orderer: the array stays as made
+
+    // The program keeps working: the next Start makes all three workers.
+    QVERIFY(AppFixture::RunToEnd());
+    QCOMPARE(m_fixture->errors.size(), 1);
+    const QList<int> again = AppFixture::ValuesOf(Form2->ListBoxA);
+    QCOMPARE(again.size(), n);
+    QVERIFY(VerdictsFit(again, true));
+    const QList<int> ordered = AppFixture::ValuesOf(Form4->ListBox1);
+    QCOMPARE(ordered.size(), n);
+    QCOMPARE(ordered, AppFixture::ElementsOf());
+    const int M = (n - 1) / 2;
+    QVERIFY(ordered[0] <= ordered[M] && ordered[M] <= ordered[n - 1]);
+}
+
+QTEST_MAIN(tst_MainUnitFailure)
+#include "tst_mainunit_failure.moc"
