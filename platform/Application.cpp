@@ -5,9 +5,45 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
 
 TApplication *Application = nullptr;
+
+void TApplication::LoadResources()
+{
+    // The pictures live in the layer, a static library: they are registered
+    // by hand.
+    Q_INIT_RESOURCE(threads);
+}
+
+namespace {
+
+// The classic desktop colours: grey button face, white lists, navy selection.
+QPalette ClassicPalette()
+{
+    const QColor face(0xd4, 0xd0, 0xc8);
+    QPalette palette(Qt::black, face, Qt::white, QColor(0x80, 0x80, 0x80), QColor(0xa0, 0x9e, 0x99),
+                     Qt::black, Qt::white, Qt::white, face);
+    palette.setColor(QPalette::Midlight, face);
+    palette.setColor(QPalette::Shadow, QColor(0x40, 0x40, 0x40));
+    palette.setColor(QPalette::Highlight, QColor(0x0a, 0x24, 0x6a));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::AlternateBase, QColor(0xf0, 0xf0, 0xf0));
+    palette.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xe1));
+    palette.setColor(QPalette::ToolTipText, Qt::black);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
+    palette.setColor(QPalette::Disabled, QPalette::Base, face);
+    return palette;
+}
+
+} // namespace
 
 TApplication::TApplication(int &argc, char **argv)
 {
@@ -17,6 +53,7 @@ TApplication::TApplication(int &argc, char **argv)
         m_app = new QApplication(argc, argv);
         m_ownsApp = true;
     }
+    LoadResources();
     m_app->setQuitOnLastWindowClosed(false);
     Application = this;
 }
@@ -41,12 +78,35 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     // The designed font; where it is missing, a metric-compatible sans serif
-    // with Cyrillic stands in.
+    // with Cyrillic stands in (Liberation Sans and Arimo share Arial's metrics).
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
                                 QStringLiteral("DejaVu Sans")});
     QApplication::setApplicationName(m_title);
     QApplication::setApplicationDisplayName(QString());
+    // The look of a classic desktop program, whatever the desktop around it.
+    if (QStyle *classic = QStyleFactory::create(QStringLiteral("Windows")))
+        QApplication::setStyle(classic);
+    QApplication::setPalette(ClassicPalette());
+    QFont designed(QStringLiteral("MS Sans Serif"));
+    designed.setPixelSize(11);
+    QApplication::setFont(designed);
+    QApplication::setWindowIcon(Icon());
+}
+
+QIcon TApplication::Icon()
+{
+    LoadResources();
+    QIcon icon;
+    for (const QString &file :
+         {QStringLiteral(":/threads/threads.xpm"), QStringLiteral(":/threads/threads@2x.xpm")}) {
+        // Two icon sizes, not one size at two pixel ratios: the window manager
+        // and the taskbar pick the size they show from the window's list.
+        QImage picture(file);
+        picture.setDevicePixelRatio(1);
+        icon.addPixmap(QPixmap::fromImage(picture));
+    }
+    return icon;
 }
 
 void TApplication::Adopt(TForm *form)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QApplication;
+class QIcon;
 class TForm;
 
 // The application object: owns the Qt application, creates the forms and runs
@@ -18,7 +19,16 @@ public:
     TApplication(int &argc, char **argv);
     ~TApplication();
 
+    // Sets the application up: the designed font, the classic look and the
+    // application icon, which every window and the taskbar show.
     void Initialize();
+
+    // The application icon, 32 × 32 and drawn again at 64 × 64 for scaled
+    // screens.
+    static QIcon Icon();
+
+    // Registers the layer's pictures; safe to call more than once.
+    static void LoadResources();
 
     // Creates a form into ref; the first form created becomes the main form.
     template<class F>

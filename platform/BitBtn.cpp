@@ -4,30 +4,9 @@
 #include "Form.h"
 
 #include <QIcon>
-#include <QPainter>
-#include <QPixmap>
-
-namespace {
-
-QIcon Glyph(TBitBtnKind kind)
-{
-    QPixmap pixmap(18, 18);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (kind == TBitBtnKind::bkOK) {
-        painter.setPen(QPen(QColor(0, 128, 0), 3));
-        painter.drawPolyline(QPolygon({QPoint(3, 9), QPoint(7, 14), QPoint(15, 4)}));
-    } else {
-        painter.setPen(QPen(QColor(192, 0, 0), 3));
-        painter.drawLine(4, 4, 14, 14);
-        painter.drawLine(14, 4, 4, 14);
-    }
-    painter.end();
-    return QIcon(pixmap);
-}
-
-} // namespace
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 TBitBtn::TBitBtn(QWidget *parent, const QString &name, const QString &caption, TBitBtnKind kind,
                  int left, int top, int width, int height)
@@ -36,9 +15,7 @@ TBitBtn::TBitBtn(QWidget *parent, const QString &name, const QString &caption, T
     setObjectName(name);
     setGeometry(left, top, width, height);
     setIcon(Glyph(kind));
-    setIconSize(QSize(18, 18));
-    // Right-to-left puts the glyph to the right of the caption.
-    setLayoutDirection(Qt::RightToLeft);
+    setIconSize(QSize(GlyphSize, GlyphSize));
     setAutoDefault(false);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QPushButton::clicked, this, [this] {
@@ -51,4 +28,92 @@ TBitBtn::TBitBtn(QWidget *parent, const QString &name, const QString &caption, T
         else
             form->SetCancelButton(this);
     }
+}
+
+QIcon TBitBtn::Glyph(TBitBtnKind kind)
+{
+    TApplication::LoadResources();
+    const QString base = kind == TBitBtnKind::bkOK ? QStringLiteral(":/threads/ok")
+                                                   : QStringLiteral(":/threads/cancel");
+    QIcon glyph;
+    for (int scale : {1, 2}) {
+        const QSize size(GlyphSize * scale, GlyphSize * scale);
+        const QString suffix = scale == 1 ? QStringLiteral(".xpm") : QStringLiteral("@2x.xpm");
+        glyph.addFile(base + suffix, size, QIcon::Normal);
+        glyph.addFile(base + QStringLiteral("-disabled") + suffix, size, QIcon::Disabled);
+    }
+    return glyph;
+}
+
+QRect TBitBtn::CaptionRect() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const int captionWidth = fontMetrics().horizontalAdvance(text());
+    const int left = contents.left() + (contents.width() - captionWidth - Spacing - GlyphSize) / 2;
+    return QRect(left, contents.top(), captionWidth, contents.height());
+}
+
+QRect TBitBtn::GlyphRect() const
+{
+    const QRect caption = CaptionRect();
+    return QRect(caption.right() + 1 + Spacing,
+                 caption.top() + (caption.height() - GlyphSize + 1) / 2, GlyphSize, GlyphSize);
+}
+
+bool TBitBtn::DrawnAsDefault() const
+{
+    if (hasFocus())
+        return true;
+    const TForm *form = qobject_cast<const TForm *>(window());
+    return form && form->DefaultButton() == this && !qobject_cast<TBitBtn *>(form->focusWidget());
+}
+
+void TBitBtn::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (DrawnAsDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+
+    QPoint shift;
+    if (option.state & (QStyle::State_Sunken | QStyle::State_On))
+        shift = QPoint(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                       style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+    painter.drawItemText(CaptionRect().translated(shift),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(),
+                         isEnabled(), text(), QPalette::ButtonText);
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    painter.drawPixmap(GlyphRect().translated(shift).topLeft(),
+                       icon().pixmap(iconSize(), devicePixelRatio(), mode));
+
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+}
+
+void TBitBtn::focusInEvent(QFocusEvent *event)
+{
+    QPushButton::focusInEvent(event);
+    UpdateButtons();
+}
+
+void TBitBtn::focusOutEvent(QFocusEvent *event)
+{
+    QPushButton::focusOutEvent(event);
+    UpdateButtons();
+}
+
+// The heavy border moves with the focus, so every button of the window may
+// need drawing again.
+void TBitBtn::UpdateButtons()
+{
+    for (TBitBtn *button : window()->findChildren<TBitBtn *>())
+        button->update();
 }

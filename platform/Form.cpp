@@ -2,9 +2,11 @@
 
 #include "Application.h"
 #include "BitBtn.h"
+#include "WindowSystem.h"
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
 
@@ -17,7 +19,8 @@ TForm::TForm(const QString &name, const QString &caption, int clientWidth, int c
     setObjectName(name);
     setWindowTitle(caption);
     setFixedSize(clientWidth, clientHeight);
-    move(left, top);
+    m_outer = QPoint(left, top);
+    move(m_outer);
     QFont designed(QStringLiteral("MS Sans Serif"));
     designed.setPixelSize(11);
     setFont(designed);
@@ -36,27 +39,57 @@ void TForm::Show()
 
 int TForm::Left() const
 {
-    return frameGeometry().left();
+    return Outer().x();
 }
 
 int TForm::Top() const
 {
-    return frameGeometry().top();
+    return Outer().y();
+}
+
+QPoint TForm::Outer() const
+{
+    // Qt's frame geometry holds once the window is on the screen. Before, and
+    // while the window is being shown, the position asked for is the one the
+    // window system gives the frame.
+    if (isVisible() && !m_showing)
+        return frameGeometry().topLeft();
+    return m_outer;
 }
 
 int TForm::Width() const
 {
-    return frameGeometry().width();
+    const QMargins frame = Frame();
+    return frame.left() + width() + frame.right();
+}
+
+QMargins TForm::Frame() const
+{
+    if (isVisible()) {
+        const QRect outer = frameGeometry();
+        const QRect inner = geometry();
+        const QMargins framed(inner.left() - outer.left(), inner.top() - outer.top(),
+                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
+        if (!framed.isNull())
+            return framed;
+    }
+    if (!m_expectedFrameKnown) {
+        m_expectedFrame = platform_detail::WindowSystem::ExpectedFrame(const_cast<TForm *>(this));
+        m_expectedFrameKnown = true;
+    }
+    return m_expectedFrame;
 }
 
 void TForm::SetLeft(int left)
 {
-    move(left, Top());
+    m_outer = QPoint(left, Top());
+    move(m_outer);
 }
 
 void TForm::SetTop(int top)
 {
-    move(Left(), top);
+    m_outer = QPoint(Left(), top);
+    move(m_outer);
 }
 
 void TForm::SetAlphaBlend(bool on)
@@ -68,19 +101,37 @@ void TForm::SetAlphaBlend(bool on)
 void TForm::SetAlphaBlendValue(int value)
 {
     m_alphaBlendValue = qBound(0, value, 255);
+#ifdef THREADS_TEST_SEAMS
+    m_alphaBlendValuesApplied.append(m_alphaBlendValue);
+#endif
     ApplyOpacity();
 }
 
 void TForm::ApplyOpacity()
 {
     setWindowOpacity(m_alphaBlend ? m_alphaBlendValue / 255.0 : 1.0);
+    if (!m_alphaBlend)
+        platform_detail::WindowSystem::ClearOpacity(this);
+    platform_detail::WindowSystem::Flush();
 }
 
 void TForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (OnShow && !event->spontaneous())
+    if (event->spontaneous())
+        return;
+    m_showing = true;
+    if (OnShow)
         TApplication::HandleEvent([this] { OnShow(this); });
+    m_showing = false;
+}
+
+void TForm::hideEvent(QHideEvent *event)
+{
+    // A window shown again comes back where it stood.
+    if (!event->spontaneous())
+        m_outer = frameGeometry().topLeft();
+    QWidget::hideEvent(event);
 }
 
 void TForm::closeEvent(QCloseEvent *event)

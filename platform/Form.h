@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMargins>
 #include <QWidget>
 
 #include <functional>
@@ -12,8 +14,10 @@ enum class TCloseAction { caNone, caHide, caFree };
 
 // A top-level window with a fixed single border, system menu and minimize only,
 // laid out in pixels as designed. Left, Top and Width are the outer geometry,
-// frame included. Enter presses the default button unless another button has
-// the focus; Esc presses the cancel button. UI thread only.
+// frame included, and hold before the window is first shown: the frame the
+// window manager will put around it is learnt beforehand. Enter presses the
+// default button unless another button has the focus; Esc presses the cancel
+// button. UI thread only.
 class TForm : public QWidget
 {
     Q_OBJECT
@@ -36,7 +40,8 @@ public:
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString &caption) { setWindowTitle(caption); }
 
-    // Layered transparency; each value is applied at once.
+    // Layered transparency; each value is applied at once. Switching it off
+    // makes the window an ordinary opaque one again.
     bool AlphaBlend() const { return m_alphaBlend; }
     void SetAlphaBlend(bool on);
     int AlphaBlendValue() const { return m_alphaBlendValue; }
@@ -55,17 +60,31 @@ public:
     bool IsMain() const { return m_main; }
     void SetMain(bool main) { m_main = main; }
 
+    // Every AlphaBlendValue set since creation, in order; recorded only in
+    // builds with the test seams (THREADS_TEST_SEAMS).
+    const QList<int> &AlphaBlendValuesApplied() const { return m_alphaBlendValuesApplied; }
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void ApplyOpacity();
+    QPoint Outer() const;
+    // Left, top, right and bottom of the frame around the client area.
+    QMargins Frame() const;
 
     bool m_main = false;
+    // The outer position asked for; what counts until the window is shown.
+    QPoint m_outer;
+    bool m_showing = false;
     bool m_alphaBlend = false;
     int m_alphaBlendValue = 255;
     TBitBtn *m_defaultButton = nullptr;
     TBitBtn *m_cancelButton = nullptr;
+    mutable QMargins m_expectedFrame;
+    mutable bool m_expectedFrameKnown = false;
+    QList<int> m_alphaBlendValuesApplied;
 };

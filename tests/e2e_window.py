@@ -1,0 +1,217 @@
+#!/usr/bin/python3
+"""Runs the real program in a real X window under a window manager and checks
+what a user sees: the four windows side by side at their designed sizes, opaque
+once faded in, a run started with Enter that fills the three result windows, a
+closed result window that Start brings back where it stood, and a clean exit.
+
+Usage: tests/xsession /usr/bin/python3 tests/e2e_window.py THREADS SCREENSHOT
+
+Needs xdotool, xwininfo and xprop (x11-utils) and ImageMagick's import. Saves
+a picture of the finished run to SCREENSHOT.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+
+TIMEOUT = 20.0
+
+# Caption, client width and height as designed.
+WINDOWS = [("Threads", 185, 241), ("Thread A", 153, 241), ("Thread B", 153, 241),
+           ("Thread C", 154, 240)]
+CONTROL_PLACE = (372, 416)
+# The lists inside their windows' client areas (left, top, width, height) and
+# the designed line height.
+LISTS = {"Thread A": (8, 16, 137, 217), "Thread B": (8, 16, 137, 217),
+         "Thread C": (8, 81, 137, 153)}
+LINE_HEIGHT = 13
+N = 10
+
+
+class Failure(Exception):
+    pass
+
+
+def run(*args):
+    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
+
+
+def wait_for(what, probe, timeout=TIMEOUT):
+    """Polls probe() until it returns something true; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        try:
+            last = probe()
+        except subprocess.CalledProcessError as error:  # a window may go meanwhile
+            last = error
+        if last and not isinstance(last, Exception):
+            return last
+        time.sleep(0.05)
+    raise Failure(f"timed out waiting for {what} (last seen: {last!r})")
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def visible_window(caption):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{caption}$"],
+                           capture_output=True, text=True).stdout.split()
+    return int(found[0]) if len(found) == 1 else None
+
+
+def prop(window, name):
+    out = subprocess.run(["xprop", "-id", str(window), name], capture_output=True,
+                         text=True).stdout
+    return None if "not found" in out or "=" not in out else out.split("=", 1)[1].strip()
+
+
+class Geometry:
+    """Client area and outer frame of a top-level window, in root coordinates."""
+
+    def __init__(self, window):
+        info = run("xwininfo", "-id", str(window))
+        field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
+        self.x, self.y = field("Absolute upper-left X"), field("Absolute upper-left Y")
+        self.width, self.height = field("Width"), field("Height")
+        extents = prop(window, "_NET_FRAME_EXTENTS")
+        check(extents, f"window {window} has no _NET_FRAME_EXTENTS: not framed")
+        left, right, top, bottom = (int(v) for v in extents.split(","))
+        self.outer = (self.x - left, self.y - top, left + self.width + right,
+                      top + self.height + bottom)
+
+    def __repr__(self):
+        return f"client {self.width}x{self.height}+{self.x}+{self.y}, outer {self.outer}"
+
+
+def opacity(window):
+    """_NET_WM_WINDOW_OPACITY as a fraction; 1.0 when the window has none."""
+    value = prop(window, "_NET_WM_WINDOW_OPACITY")
+    return 1.0 if value is None else int(value) / 0xFFFFFFFF
+
+
+def grab(x, y, width, height):
+    """The screen's pixels in a rectangle, as rows of (r, g, b)."""
+    ppm = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
+                          "+repage", "-depth", "8", "ppm:-"],
+                         check=True, capture_output=True).stdout
+    fields = ppm.split(maxsplit=4)
+    check(fields[0] == b"P6", "import gave no binary PPM")
+    w, h, data = int(fields[1]), int(fields[2]), fields[4]
+    return [[tuple(data[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)]
+            for r in range(h)]
+
+
+def text_lines(window, caption):
+    """How many lines of dark text stand in the window's list."""
+    g = Geometry(window)
+    left, top, width, height = LISTS[caption]
+    pixels = grab(g.x + left + 3, g.y + top + 2, width - 6, height - 4)
+    dark = [any(sum(p) < 300 for p in row) for row in pixels]
+    lines = 0
+    for band in range(0, len(dark) - LINE_HEIGHT + 1, LINE_HEIGHT):
+        if any(dark[band:band + LINE_HEIGHT]):
+            lines += 1
+    return lines
+
+
+def run_filled(windows):
+    counts = {c: text_lines(windows[c], c) for c in LISTS}
+    return counts if all(n == N for n in counts.values()) else None
+
+
+def main():
+    exe, screenshot = sys.argv[1], sys.argv[2]
+    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/xsession")
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+    program = subprocess.Popen([exe], env=env)
+    try:
+        windows = {}
+        for caption, _, _ in WINDOWS:
+            windows[caption] = wait_for(f'window "{caption}"',
+                                        lambda c=caption: visible_window(c))
+        ids = [windows[c] for c, _, _ in WINDOWS]
+
+        # Fade-in: every window starts transparent and ends opaque.
+        wait_for("the fade-in", lambda: all(opacity(w) >= 1.0 for w in ids), timeout=5)
+
+        # The row: designed client sizes, tops level, no gap or overlap, the
+        # control window at its designed place. Openbox may still be settling
+        # the last window when the fade ends.
+        def row():
+            geometries = [Geometry(w) for w in ids]
+            if any(g.outer[1] != geometries[0].outer[1] for g in geometries):
+                return None
+            return geometries
+        geometries = wait_for("the windows in a row", row, timeout=5)
+        for (caption, width, height), g in zip(WINDOWS, geometries):
+            check((g.width, g.height) == (width, height),
+                  f'"{caption}" client is {g.width}x{g.height}, designed {width}x{height}')
+        check(geometries[0].outer[:2] == CONTROL_PLACE,
+              f"control window outer corner at {geometries[0].outer[:2]}, designed "
+              f"{CONTROL_PLACE}")
+        for (left_caption, _, _), left, (caption, _, _), right in zip(
+                WINDOWS, geometries, WINDOWS[1:], geometries[1:]):
+            check(right.outer[0] == left.outer[0] + left.outer[2],
+                  f'"{caption}" {right} does not start where "{left_caption}" {left} ends')
+
+        for caption, window in windows.items():
+            actions = prop(window, "_NET_WM_ALLOWED_ACTIONS") or ""
+            check("MAXIMIZE" not in actions and "RESIZE" not in actions,
+                  f'"{caption}" may be maximized or resized: {actions}')
+            icon = subprocess.run(["xprop", "-id", str(window), "_NET_WM_ICON"],
+                                  capture_output=True, text=True).stdout
+            check("Icon (32 x 32)" in icon and "Icon (64 x 64)" in icon,
+                  f'"{caption}" does not carry the icon at 32 x 32 and 64 x 64')
+
+        # The control window is the active one, with the focus on Start: Enter
+        # starts a run that fills the three lists.
+        control = windows["Threads"]
+        wait_for("the control window to be active",
+                 lambda: int(run("xdotool", "getactivewindow")) == control, timeout=5)
+        run("xdotool", "key", "Return")
+        counts = wait_for(f"{N} lines in each list", lambda: run_filled(windows))
+        print("lines after the run:", counts)
+        corner, last = geometries[0].outer, geometries[-1].outer
+        margin = 8
+        x, y = corner[0] - margin, corner[1] - margin
+        width = last[0] + last[2] - corner[0] + 2 * margin
+        height = max(g.outer[3] for g in geometries) + 2 * margin
+        run("import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage",
+            screenshot)
+        print("screenshot:", screenshot)
+
+        # A closed result window comes back with Start where it stood.
+        before = Geometry(windows["Thread B"]).outer
+        run("xdotool", "windowactivate", "--sync", str(windows["Thread B"]))
+        run("xdotool", "key", "alt+F4")
+        wait_for('"Thread B" to close', lambda: visible_window("Thread B") is None, timeout=5)
+        run("xdotool", "windowactivate", "--sync", str(control))
+        run("xdotool", "key", "Return")
+        again = wait_for('"Thread B" to come back', lambda: visible_window("Thread B"))
+        after = wait_for('"Thread B" framed', lambda: Geometry(again).outer)
+        check(after == before, f'"Thread B" came back at {after}, stood at {before}')
+        check(opacity(again) >= 1.0, '"Thread B" came back translucent')
+
+        # Closing the control window ends the program with exit code 0.
+        run("xdotool", "windowactivate", "--sync", str(control))
+        run("xdotool", "key", "alt+F4")
+        code = program.wait(timeout=10)
+        check(code == 0, f"exit code {code}")
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    print("e2e_window: all checks passed")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as failure:
+        print("FAIL:", failure, file=sys.stderr)
+        sys.exit(1)

@@ -1,0 +1,141 @@
+#include "AppFixture.h"
+
+#include <QtTest>
+
+// The windows as a form shows them: their arrangement when the control window
+// is first shown, the fade-in on the first timer tick, and where the keyboard
+// focus goes.
+class tst_Form : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_fixture = new AppFixture; }
+    void cleanup()
+    {
+        delete m_fixture;
+        m_fixture = nullptr;
+    }
+
+    void createdTransparentAtDesignedPlaces();
+    void showLinesUpTheResultWindows();
+    void firstTickFadesInOnce();
+    void startShowsClosedWindowWhereItStands();
+    void onlyButtonsTakeTheFocus();
+
+private:
+    static QList<TForm *> Forms() { return {Form1, Form2, Form3, Form4}; }
+
+    AppFixture *m_fixture = nullptr;
+};
+
+void tst_Form::createdTransparentAtDesignedPlaces()
+{
+    const QList<QPoint> designed{{372, 416}, {232, 142}, {392, 141}, {553, 141}};
+    for (int i = 0; i < 4; ++i) {
+        TForm *form = Forms()[i];
+        QVERIFY2(form->AlphaBlend(), qPrintable(form->objectName()));
+        QCOMPARE(form->AlphaBlendValue(), 0);
+        QCOMPARE(form->windowOpacity(), 0.0);
+        QCOMPARE(QPoint(form->Left(), form->Top()), designed[i]);
+    }
+    QVERIFY(Form1->Timer1->Enabled());
+    QCOMPARE(Form1->Timer1->Interval(), 200);
+}
+
+void tst_Form::showLinesUpTheResultWindows()
+{
+    Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(Form2->isVisible() && Form3->isVisible() && Form4->isVisible());
+    QCOMPARE(QPoint(Form1->Left(), Form1->Top()), QPoint(372, 416));
+
+    // Widths taken before the windows were shown include the frame they got.
+    for (int i = 1; i < 4; ++i) {
+        TForm *left = Forms()[i - 1];
+        TForm *form = Forms()[i];
+        QCOMPARE(form->frameGeometry().top(), Form1->frameGeometry().top());
+        QCOMPARE(form->frameGeometry().left(), left->frameGeometry().right() + 1);
+        QCOMPARE(form->Left(), left->Left() + left->Width());
+    }
+    QVERIFY(Form1->frameGeometry().width() > Form1->width()); // a frame was there to count
+
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 5000);
+}
+
+void tst_Form::firstTickFadesInOnce()
+{
+    int ticks = 0;
+    const auto handler = Form1->Timer1->OnTimer;
+    Form1->Timer1->OnTimer = [&](TObject *sender) {
+        ++ticks;
+        handler(sender);
+    };
+    QList<qsizetype> before;
+    for (TForm *form : Forms())
+        before.append(form->AlphaBlendValuesApplied().size());
+
+    Form1->Show();
+    QTRY_VERIFY_WITH_TIMEOUT(!Form1->Timer1->Enabled(), 5000);
+
+    QList<int> fade;
+    for (int value = 0; value <= 255; value += 17)
+        fade.append(value);
+    QCOMPARE(fade.size(), 16);
+    QCOMPARE(fade.last(), 255);
+    for (int i = 0; i < 4; ++i) {
+        TForm *form = Forms()[i];
+        QCOMPARE(form->AlphaBlendValuesApplied().mid(before[i]), fade);
+        QVERIFY2(!form->AlphaBlend(), qPrintable(form->objectName()));
+        QCOMPARE(form->AlphaBlendValue(), 255);
+        QCOMPARE(form->windowOpacity(), 1.0);
+    }
+
+    // Disarmed: three more intervals bring no second tick.
+    QTest::qWait(3 * Form1->Timer1->Interval());
+    QCOMPARE(ticks, 1);
+    QCOMPARE(Form1->windowOpacity(), 1.0);
+}
+
+void tst_Form::startShowsClosedWindowWhereItStands()
+{
+    Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    Form3->SetLeft(600);
+    Form3->SetTop(50);
+    QTRY_COMPARE(QPoint(Form3->Left(), Form3->Top()), QPoint(600, 50));
+    const QPoint form2Place(Form2->Left(), Form2->Top());
+
+    QVERIFY(Form3->close());
+    QVERIFY(!Form3->isVisible());
+    QVERIFY(Form1->isVisible());
+
+    Form1->BitBtnStartClick(Form1->BitBtnStart);
+    QVERIFY(Form3->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QCOMPARE(QPoint(Form3->Left(), Form3->Top()), QPoint(600, 50));
+    QCOMPARE(QPoint(Form2->Left(), Form2->Top()), form2Place);
+    QVERIFY(m_fixture->errors.isEmpty());
+}
+
+void tst_Form::onlyButtonsTakeTheFocus()
+{
+    for (TForm *form : Forms()) {
+        for (QWidget *widget : form->findChildren<QWidget *>()) {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                QVERIFY2(qobject_cast<TBitBtn *>(widget), qPrintable(widget->objectName()));
+        }
+    }
+    QCOMPARE(Form1->BitBtnStart->nextInFocusChain(), Form1->BitBtnStop);
+
+    Form1->Show();
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 5000);
+    QCOMPARE(QApplication::focusWidget(), Form1->BitBtnStart);
+    QTest::keyClick(Form1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Form1->BitBtnStop);
+    QTest::keyClick(Form1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Form1->BitBtnStart);
+}
+
+QTEST_MAIN(tst_Form)
+#include "tst_form.moc"

@@ -1,0 +1,228 @@
+#include "AppFixture.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QStyleOptionGroupBox>
+#include <QtTest>
+
+// The four windows as designed: sizes, border, title-bar buttons, colours and
+// font; every caption whole in its control with the font in use; the pictures.
+class tst_Look : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { m_fixture = new AppFixture; }
+    void cleanupTestCase() { delete m_fixture; }
+
+    void windows_data();
+    void windows();
+    void captionsFit_data();
+    void captionsFit();
+    void pictures_data();
+    void pictures();
+
+private:
+    AppFixture *m_fixture = nullptr;
+};
+
+void tst_Look::windows_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("client");
+
+    QTest::newRow("control") << "Form1"
+                             << "Threads" << QSize(185, 241);
+    QTest::newRow("Thread A") << "Form2"
+                              << "Thread A" << QSize(153, 241);
+    QTest::newRow("Thread B") << "Form3"
+                              << "Thread B" << QSize(153, 241);
+    QTest::newRow("Thread C") << "Form4"
+                              << "Thread C" << QSize(154, 240);
+}
+
+void tst_Look::windows()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, caption);
+    QFETCH(QSize, client);
+
+    TForm *window = nullptr;
+    for (TForm *candidate : {static_cast<TForm *>(Form1), static_cast<TForm *>(Form2),
+                             static_cast<TForm *>(Form3), static_cast<TForm *>(Form4)}) {
+        if (candidate->objectName() == form)
+            window = candidate;
+    }
+    QVERIFY(window);
+    QCOMPARE(window->Caption(), caption);
+    QCOMPARE(window->size(), client);
+    QCOMPARE(window->minimumSize(), client);
+    QCOMPARE(window->maximumSize(), client);
+
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+
+    QCOMPARE(window->palette().color(QPalette::Window), window->palette().color(QPalette::Button));
+    QVERIFY(window->autoFillBackground());
+
+    // "MS Sans Serif" at 8 points, or the metric-compatible stand-in.
+    QCOMPARE(window->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(window->font().pixelSize(), 11);
+    const QFontInfo used(window->font());
+    QVERIFY2(used.family() == QStringLiteral("MS Sans Serif")
+                     || used.family() == QStringLiteral("Liberation Sans")
+                     || used.family() == QStringLiteral("Arimo"),
+             qPrintable(used.family()));
+    QCOMPARE(used.pixelSize(), 11);
+
+    const QList<QSize> iconSizes = window->windowIcon().availableSizes();
+    QVERIFY(iconSizes.contains(QSize(32, 32)));
+    QVERIFY(iconSizes.contains(QSize(64, 64)));
+}
+
+// Every caption measured with the font its control draws it in. A label sizes
+// itself to its caption, so its designed captions must stay within the
+// designed width and those it shows later within its group box.
+void tst_Look::captionsFit_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("caption");
+
+    for (const char *box : {"GroupBoxCountThreads", "GroupBoxInterval", "GroupBoxThreads",
+                            "GroupBoxA", "GroupBoxB", "GroupBoxC1", "GroupBoxC2"})
+        QTest::newRow(box) << box << QString();
+    for (const char *label : {"Label2", "Label4", "Labelmin", "Labelaverage", "Labelmax"})
+        QTest::newRow(label) << label << QString();
+    QTest::newRow("Label2 at 100") << "Label2"
+                                   << "N = 100 элемент(ов)";
+    QTest::newRow("Label4 at 10000") << "Label4"
+                                     << "T = 10000 милисекунд";
+    QTest::newRow("Labelmin widest") << "Labelmin"
+                                     << "минимальный - A[1]=-999";
+    QTest::newRow("Labelaverage widest") << "Labelaverage"
+                                         << "средний - A[50]=-999";
+    QTest::newRow("Labelmax widest") << "Labelmax"
+                                     << "максимальный - A[100]=-999";
+    QTest::newRow("BitBtnStart") << "BitBtnStart" << QString();
+    QTest::newRow("BitBtnStop") << "BitBtnStop" << QString();
+    QTest::newRow("ListBoxA widest") << "ListBoxA"
+                                     << "A[100] = -999";
+    QTest::newRow("ListBoxB widest") << "ListBoxB"
+                                     << "A[100] - Palindrom";
+    QTest::newRow("ListBox1 widest") << "ListBox1"
+                                     << "A[100] = -999";
+}
+
+void tst_Look::captionsFit()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, caption);
+
+    QWidget *widget = nullptr;
+    for (QWidget *form : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(Form2),
+                          static_cast<QWidget *>(Form3), static_cast<QWidget *>(Form4)}) {
+        if (!widget)
+            widget = form->findChild<QWidget *>(control);
+    }
+    QVERIFY(widget);
+    const QFontMetrics metrics(widget->font());
+    QCOMPARE(QFontInfo(widget->font()).family(), QFontInfo(widget->window()->font()).family());
+
+    if (auto *box = qobject_cast<TGroupBox *>(widget)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.lineWidth = 1;
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect label = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                         QStyle::SC_GroupBoxLabel, box);
+        const int room = box->width() - 2 * 2 - label.left(); // inside the etched frame
+        QVERIFY2(metrics.horizontalAdvance(box->title()) <= room,
+                 qPrintable(QStringLiteral("%1 px for %2 px")
+                                    .arg(metrics.horizontalAdvance(box->title()))
+                                    .arg(room)));
+    } else if (auto *label = qobject_cast<TLabel *>(widget)) {
+        // Trailing blanks draw nothing.
+        if (caption.isEmpty()) {
+            const QString designed = label->Caption();
+            const int ink = metrics.horizontalAdvance(designed.trimmed());
+            QVERIFY2(ink <= label->width(),
+                     qPrintable(QStringLiteral("%1 px in %2 px").arg(ink).arg(label->width())));
+        } else {
+            const QString before = label->Caption();
+            label->SetCaption(caption);
+            const int right = label->x() + metrics.horizontalAdvance(caption);
+            const int room = label->parentWidget()->width();
+            label->SetCaption(before);
+            QVERIFY2(right <= room,
+                     qPrintable(QStringLiteral("ends at %1 px of %2 px").arg(right).arg(room)));
+        }
+    } else if (auto *button = qobject_cast<TBitBtn *>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect contents
+                = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const int needed
+                = metrics.horizontalAdvance(button->text()) + TBitBtn::Spacing + TBitBtn::GlyphSize;
+        QVERIFY2(needed <= contents.width(),
+                 qPrintable(QStringLiteral("%1 px in %2 px").arg(needed).arg(contents.width())));
+        QVERIFY(contents.contains(button->CaptionRect()));
+        QVERIFY(contents.contains(button->GlyphRect()));
+        QVERIFY(button->GlyphRect().left() > button->CaptionRect().right());
+    } else if (auto *list = qobject_cast<TListBox *>(widget)) {
+        // Room beside the scroll bar that a full list shows.
+        const int room = list->width() - 2 * list->frameWidth()
+                - list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+        QVERIFY2(metrics.horizontalAdvance(caption) <= room,
+                 qPrintable(QStringLiteral("%1 px in %2 px")
+                                    .arg(metrics.horizontalAdvance(caption))
+                                    .arg(room)));
+    } else {
+        QFAIL("no caption to measure");
+    }
+}
+
+void tst_Look::pictures_data()
+{
+    QTest::addColumn<QIcon>("icon");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("application icon") << TApplication::Icon() << QSize(32, 32);
+    QTest::newRow("OK glyph") << TBitBtn::Glyph(TBitBtnKind::bkOK) << QSize(18, 18);
+    QTest::newRow("Cancel glyph") << TBitBtn::Glyph(TBitBtnKind::bkCancel) << QSize(18, 18);
+}
+
+// Drawn at their size and again at twice it, so that scaled screens get sharp
+// pictures, not blown-up ones.
+void tst_Look::pictures()
+{
+    QFETCH(QIcon, icon);
+    QFETCH(QSize, size);
+
+    QVERIFY(!icon.isNull());
+    for (qreal ratio : {1.0, 2.0}) {
+        const QImage normal = icon.pixmap(size, ratio, QIcon::Normal).toImage();
+        QCOMPARE(normal.size(), size * ratio);
+        QCOMPARE(normal.devicePixelRatio(), ratio);
+        QVERIFY(normal.hasAlphaChannel());
+        QSet<QRgb> colours;
+        for (int y = 0; y < normal.height(); ++y) {
+            for (int x = 0; x < normal.width(); ++x) {
+                if (qAlpha(normal.pixel(x, y)) != 0)
+                    colours.insert(normal.pixel(x, y));
+            }
+        }
+        QVERIFY2(colours.size() >= 2 && colours.size() <= 16,
+                 qPrintable(QString::number(colours.size())));
+        const QImage disabled = icon.pixmap(size, ratio, QIcon::Disabled).toImage();
+        QCOMPARE(disabled.size(), normal.size());
+        QVERIFY(disabled != normal);
+    }
+}
+
+QTEST_MAIN(tst_Look)
+#include "tst_look.moc"
