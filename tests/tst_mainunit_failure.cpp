@@ -14,10 +14,11 @@ class tst_MainUnitFailure : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init() { m_fixture = new AppFixture; }
     void cleanup()
     {
-        platform_testing::FailThreadCreation(0);
+        FailThreadCreation(0);
         delete m_fixture;
         m_fixture = nullptr;
     }
@@ -26,8 +27,25 @@ private slots:
     void refusedWorker();
 
 private:
+    // Makes the k-th thread creation from now fail; 0 disarms.
+    static void FailThreadCreation(int k)
+    {
+#ifdef THREADS_TEST_SEAMS
+        platform_testing::FailThreadCreation(k);
+#else
+        Q_UNUSED(k);
+#endif
+    }
+
     AppFixture *m_fixture = nullptr;
 };
+
+void tst_MainUnitFailure::initTestCase()
+{
+#ifndef THREADS_TEST_SEAMS
+    QSKIP("needs the layer's test seams");
+#endif
+}
 
 namespace {
 
@@ -91,7 +109,7 @@ void tst_MainUnitFailure::refusedWorker()
         AppFixture::SetUpDown(Form1->UpDownN, n);
     }
 
-    platform_testing::FailThreadCreation(refused);
+    FailThreadCreation(refused);
     Form1->BitBtnStart->click();
     const QString expected = QStringLiteral("Thread creation error: ")
             + QString::fromLocal8Bit(std::strerror(EAGAIN));
