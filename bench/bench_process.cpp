@@ -1,0 +1,316 @@
+// Watches a real process on the X display from outside, as a user meets it,
+// with the process's own accounting from /proc. The program is not told it is
+// measured: it gets no option, no variable, nothing but mouse clicks and the
+// window manager's close request.
+//
+//   startup_ms          spawn → first Expose of the window titled "Threads"
+//   peak_rss_mib        VmHWM after a run of N elements at T = 100
+//   cpu_percent_of_run  CPU time of the process ÷ wall time over that run
+//   close_latency_ms    WM_DELETE_WINDOW to the control window while a run
+//                       pauses at T = 10000 → the process has exited
+//
+//   bench_process --exe=PATH [--n=100] [--bare] [--shot=FILE]
+// --bare: the program is a bare window (no run); measures start-up, memory
+// after a second of idling, and close latency.
+// Prints one JSON object. DISPLAY must name a display with a window manager.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+pid_t child = 0;
+
+[[noreturn]] void Fail(const std::string &why)
+{
+    std::fprintf(stderr, "bench_process: %s\n", why.c_str());
+    if (child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    std::exit(1);
+}
+
+double Millis(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+int IgnoreXErrors(Display *, XErrorEvent *)
+{
+    return 0; // a window may be gone before we look at it
+}
+
+std::string WindowName(Display *display, Window window)
+{
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char *data = nullptr;
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    std::string name;
+    if (XGetWindowProperty(display, window, netName, 0, 256, False, utf8, &type, &format, &count,
+                           &after, &data)
+                == Success
+        && data) {
+        name.assign(reinterpret_cast<char *>(data), count);
+        XFree(data);
+    }
+    if (name.empty()) {
+        char *plain = nullptr;
+        if (XFetchName(display, window, &plain) && plain) {
+            name = plain;
+            XFree(plain);
+        }
+    }
+    return name;
+}
+
+// Threads of the process, main thread included.
+int TaskCount(pid_t pid)
+{
+    int count = 0;
+    std::error_code error;
+    for (auto it
+         = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        ++count;
+    return count;
+}
+
+// User + system CPU time of the whole process, ended threads included, in ms.
+double CpuMillis(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        Fail("cannot read /proc/PID/stat");
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15)
+            stime = std::stoull(field);
+    }
+    return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+double PeakRssMib(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    Fail("no VmHWM in /proc/PID/status");
+}
+
+class Session
+{
+public:
+    Session()
+    {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display)
+            Fail("cannot open the X display");
+        XSetErrorHandler(IgnoreXErrors);
+        int event, error, major, minor;
+        if (!XTestQueryExtension(m_display, &event, &error, &major, &minor))
+            Fail("the X server has no XTest extension");
+        m_root = DefaultRootWindow(m_display);
+        XSelectInput(m_display, m_root, SubstructureNotifyMask);
+        XSync(m_display, False);
+    }
+    ~Session() { XCloseDisplay(m_display); }
+
+    // Waits for the first Expose of a top-level window titled title.
+    Window WaitExposed(const std::string &title, Clock::time_point deadline)
+    {
+        const int fd = ConnectionNumber(m_display);
+        while (Clock::now() < deadline) {
+            while (XPending(m_display)) {
+                XEvent event;
+                XNextEvent(m_display, &event);
+                if (event.type == CreateNotify && event.xcreatewindow.parent == m_root) {
+                    XSelectInput(m_display, event.xcreatewindow.window, ExposureMask);
+                    XFlush(m_display);
+                } else if (event.type == Expose
+                           && WindowName(m_display, event.xexpose.window) == title) {
+                    return event.xexpose.window;
+                }
+            }
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, 5);
+        }
+        Fail("no window \"" + title + "\" was exposed in time");
+    }
+
+    // Clicks the left button at (x, y) of window's client area.
+    void Click(Window window, int x, int y)
+    {
+        int rootX, rootY;
+        Window child;
+        XTranslateCoordinates(m_display, window, m_root, x, y, &rootX, &rootY, &child);
+        XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+        XSync(m_display, False);
+    }
+
+    // What the window manager sends when the user closes the window.
+    void RequestClose(Window window)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0]
+                = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, window, False, NoEventMask, &event);
+        XFlush(m_display);
+    }
+
+private:
+    Display *m_display;
+    Window m_root;
+};
+
+pid_t Spawn(const std::string &exe)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char *argv[] = {const_cast<char *>(exe.c_str()), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ) != 0)
+        Fail("cannot start " + exe);
+    child = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+template<class Pred>
+bool WaitUntil(Pred pred, Clock::duration limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!pred()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// Client-area points of the control window's controls, as designed.
+constexpr int upNX = 38, upNY = 30; // UpDownN, right arrow
+constexpr int upTX = 38, upTY = 86; // UpDownT, right arrow
+constexpr int startX = 92, startY = 180; // BitBtnStart
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    std::string exe, shot;
+    int n = 100;
+    bool bare = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--exe=", 6) == 0)
+            exe = argv[i] + 6;
+        else if (std::strncmp(argv[i], "--n=", 4) == 0)
+            n = std::atoi(argv[i] + 4);
+        else if (std::strncmp(argv[i], "--shot=", 7) == 0)
+            shot = argv[i] + 7;
+        else if (std::strcmp(argv[i], "--bare") == 0)
+            bare = true;
+    }
+    if (exe.empty() || n < 1 || n > 100)
+        Fail("usage: bench_process --exe=PATH [--n=1..100] [--bare] [--shot=FILE]");
+
+    Session session;
+    const Clock::time_point spawned = Clock::now();
+    const pid_t pid = Spawn(exe);
+    const Window window = session.WaitExposed("Threads", spawned + 10s);
+    const double startup = Millis(Clock::now() - spawned);
+
+    // Past the fade-in, and settled.
+    std::this_thread::sleep_for(bare ? 1000ms : 600ms);
+    const int idleTasks = TaskCount(pid);
+    double rss = 0, cpu = 0, wall = 0;
+    if (!bare) {
+        for (int i = 10; i < n; ++i)
+            session.Click(window, upNX, upNY);
+        std::this_thread::sleep_for(300ms);
+
+        const double cpuStart = CpuMillis(pid);
+        const Clock::time_point start = Clock::now();
+        session.Click(window, startX, startY);
+        if (!WaitUntil([&] { return TaskCount(pid) > idleTasks; }, 5s))
+            Fail("Start made no workers");
+        if (!WaitUntil([&] { return TaskCount(pid) <= idleTasks; }, n * 100ms + 10s))
+            Fail("the run did not end");
+        wall = Millis(Clock::now() - start);
+        cpu = 100.0 * (CpuMillis(pid) - cpuStart) / wall;
+        if (wall < n * 100.0)
+            Fail("the run was shorter than N × T: clicks were lost");
+
+        for (int t = 100; t < 10000; t += 100)
+            session.Click(window, upTX, upTY);
+        std::this_thread::sleep_for(300ms);
+        session.Click(window, startX, startY);
+        if (!WaitUntil([&] { return TaskCount(pid) >= idleTasks + 3; }, 5s))
+            Fail("Start made no workers");
+        std::this_thread::sleep_for(500ms);
+    }
+    rss = PeakRssMib(pid);
+    if (!shot.empty())
+        std::system(("import -window root " + shot).c_str());
+
+    const Clock::time_point closing = Clock::now();
+    session.RequestClose(window);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        Fail("waitpid failed");
+    const double close = Millis(Clock::now() - closing);
+    child = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Fail("the program did not exit with code 0");
+
+    std::printf("{\"startup_ms\": %.3f, \"peak_rss_mib\": %.3f, \"close_latency_ms\": %.3f",
+                startup, rss, close);
+    if (!bare)
+        std::printf(", \"cpu_percent_of_run\": %.4f, \"run_wall_ms\": %.1f", cpu, wall);
+    std::printf("}\n");
+    return 0;
+}

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Runs every benchmark several times and prints the medians as a table.
+
+Run through bench/run, which builds the benchmarks and provides the X display.
+  --json   also print, as the last line, one JSON object with the figures
+  --smoke  run each benchmark once and briefly: proves they work, measures
+           nothing worth keeping
+"""
+
+import json
+import os
+import statistics
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build", "bench-release")
+BENCH = os.path.join(BUILD, "bench")
+
+# key: (target, what it is); every target is an upper bound
+TARGETS = {
+    "sync_roundtrip_p50_us": (20, "synchronized call round trip, p50"),
+    "sync_roundtrip_p99_us": (100, "synchronized call round trip, p99"),
+    "qt_blocking_p50_us": (None, "Qt BlockingQueuedConnection, p50"),
+    "sync_vs_qt_blocking_ratio": (1.0, "ours ÷ Qt's, p50"),
+    "run_overhead_per_element_ms": (0.3, "run overhead per element (N 20, T 100)"),
+    "stop_latency_ms": (5, "Stop in a pause → workers ended"),
+    "close_latency_ms": (100, "close in a pause → process exit"),
+    "startup_ms": (100, "process start → control window exposed"),
+    "peak_rss_mib": (40, "peak RSS through a run of N 100"),
+    "cpu_percent_of_run": (1, "CPU ÷ wall over a run of N 100, T 100"),
+}
+
+
+def run(args):
+    result = subprocess.run(args, check=True, stdout=subprocess.PIPE, text=True)
+    return result.stdout
+
+
+def last_json(text):
+    return json.loads(text.strip().splitlines()[-1])
+
+
+def sync_figures(smoke):
+    reps = 1 if smoke else 5
+    calls = 2000 if smoke else 100000
+    out = run([os.path.join(BENCH, "bench_sync"), f"--calls={calls}",
+               f"--benchmark_repetitions={reps}", "--benchmark_format=json"])
+    runs = {}
+    for entry in json.loads(out)["benchmarks"]:
+        if entry.get("run_type") == "iteration":
+            runs.setdefault(entry["run_name"].split("/")[0], []).append(entry)
+    ours = runs["SynchronizeRoundTrip"]
+    qt = runs["QtBlockingQueuedRoundTrip"]
+    return {
+        "sync_roundtrip_p50_us": [e["p50_us"] for e in ours],
+        "sync_roundtrip_p99_us": [e["p99_us"] for e in ours],
+        "qt_blocking_p50_us": [e["p50_us"] for e in qt],
+        "sync_vs_qt_blocking_ratio": [a["p50_us"] / b["p50_us"] for a, b in zip(ours, qt)],
+    }
+
+
+def run_figures(smoke):
+    args = [os.path.join(BENCH, "bench_run")]
+    args += ["--runs=1", "--n=3"] if smoke else ["--runs=7", "--n=20"]
+    figures = last_json(run(args))
+    return {
+        "run_overhead_per_element_ms": figures["run_overhead_ms"],
+        "stop_latency_ms": figures["stop_latency_ms"],
+        "(in-process CPU % of a run of N 20)": figures["cpu_percent"],
+    }
+
+
+def process_figures(smoke):
+    processes = 1 if smoke else 5
+    threads = os.path.join(BUILD, "threads")
+    bare = os.path.join(BENCH, "bench_bare")
+    found = {}
+    for _ in range(processes):
+        one = last_json(run([os.path.join(BENCH, "bench_process"), f"--exe={threads}",
+                             "--n=10" if smoke else "--n=100"]))
+        for key in ("startup_ms", "peak_rss_mib", "close_latency_ms", "cpu_percent_of_run"):
+            found.setdefault(key, []).append(one[key])
+        reference = last_json(run([os.path.join(BENCH, "bench_process"), f"--exe={bare}",
+                                   "--bare"]))
+        for key in ("startup_ms", "peak_rss_mib", "close_latency_ms"):
+            found.setdefault(f"(bare Qt program: {key})", []).append(reference[key])
+    return found
+
+
+def main():
+    smoke = "--smoke" in sys.argv[1:]
+    want_json = "--json" in sys.argv[1:]
+    figures = {}
+    figures.update(sync_figures(smoke))
+    figures.update(run_figures(smoke))
+    figures.update(process_figures(smoke))
+
+    rows = []
+    for key, values in figures.items():
+        target, what = TARGETS.get(key, (None, ""))
+        median = statistics.median(values)
+        verdict = "" if target is None else ("met" if median <= target else "NOT MET")
+        rows.append((key, f"{median:.3f}", f"{min(values):.3f}–{max(values):.3f}",
+                     str(len(values)), "" if target is None else f"≤ {target}", verdict, what))
+    header = ("figure", "median", "min–max", "runs", "target", "", "what")
+    widths = [max(len(row[i]) for row in rows + [header]) for i in range(len(header))]
+    line = lambda row: "  ".join(cell.ljust(widths[i]) for i, cell in enumerate(row)).rstrip()
+    print(line(header))
+    print(line(tuple("-" * w for w in widths)))
+    for row in rows:
+        print(line(row))
+    if smoke:
+        print("(smoke run: figures are not representative)")
+    if want_json:
+        print(json.dumps({key: round(statistics.median(figures[key]), 4) for key in TARGETS}))
+
+
+if __name__ == "__main__":
+    main()
