@@ -59,11 +59,11 @@ QPoint TForm::Outer() const
 
 int TForm::Width() const
 {
-    const QMargins frame = Frame();
-    return frame.left() + width() + frame.right();
+    const QMarginsF frame = Frame();
+    return qRound(frame.left() + width() + frame.right());
 }
 
-QMargins TForm::Frame() const
+QMarginsF TForm::Frame() const
 {
     if (isVisible()) {
         const QRect outer = frameGeometry();
@@ -71,7 +71,7 @@ QMargins TForm::Frame() const
         const QMargins framed(inner.left() - outer.left(), inner.top() - outer.top(),
                               outer.right() - inner.right(), outer.bottom() - inner.bottom());
         if (!framed.isNull())
-            return framed;
+            return QMarginsF(framed);
     }
     if (!m_expectedFrameKnown) {
         m_expectedFrame = platform_detail::WindowSystem::ExpectedFrame(const_cast<TForm *>(this));

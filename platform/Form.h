@@ -74,7 +74,7 @@ private:
     void ApplyOpacity();
     QPoint Outer() const;
     // Left, top, right and bottom of the frame around the client area.
-    QMargins Frame() const;
+    QMarginsF Frame() const;
 
     bool m_main = false;
     // The outer position asked for; what counts until the window is shown.
@@ -84,7 +84,7 @@ private:
     int m_alphaBlendValue = 255;
     TBitBtn *m_defaultButton = nullptr;
     TBitBtn *m_cancelButton = nullptr;
-    mutable QMargins m_expectedFrame;
+    mutable QMarginsF m_expectedFrame;
     mutable bool m_expectedFrameKnown = false;
     QList<int> m_alphaBlendValuesApplied;
 };

@@ -93,13 +93,13 @@ QMargins RequestFrameExtents(xcb_connection_t *c, xcb_window_t window)
 
 } // namespace
 
-QMargins WindowSystem::ExpectedFrame(QWidget *window)
+QMarginsF WindowSystem::ExpectedFrame(QWidget *window)
 {
     const WId id = window->winId();
     if (xcb_connection_t *c = X11Connection())
-        return RequestFrameExtents(c, xcb_window_t(id));
+        return QMarginsF(RequestFrameExtents(c, xcb_window_t(id))) / window->devicePixelRatioF();
     QWindow *handle = window->windowHandle();
-    return handle ? handle->frameMargins() : QMargins();
+    return handle ? QMarginsF(handle->frameMargins()) : QMarginsF();
 }
 
 void WindowSystem::ClearOpacity(QWidget *window)

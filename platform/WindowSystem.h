@@ -12,12 +12,13 @@ namespace platform_detail {
 class WindowSystem
 {
 public:
-    // The frame that the window manager puts around the top-level window,
-    // known before the window is first shown. Creates the native window if it
-    // does not exist yet. Null where nothing frames windows (no window manager).
-    // On X11 the window manager is asked for its estimate and given a bounded
-    // time to answer.
-    static QMargins ExpectedFrame(QWidget *window);
+    // The frame that the window manager puts around the top-level window, in
+    // device-independent pixels (a frame one device pixel wide on a screen
+    // scaled by two is half a pixel), known before the window is first shown.
+    // Creates the native window if it does not exist yet. Null where nothing
+    // frames windows (no window manager). On X11 the window manager is asked
+    // for its estimate and given a bounded time to answer.
+    static QMarginsF ExpectedFrame(QWidget *window);
 
     // Marks the top-level window as no longer translucent: a compositing
     // window manager draws it opaque again, as a window that never was.

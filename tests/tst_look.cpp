@@ -85,42 +85,52 @@ void tst_Look::windows()
 }
 
 // Every caption measured with the font its control draws it in. A label sizes
-// itself to its caption, so its designed captions must stay within the
-// designed width and those it shows later within its group box.
+// itself to its caption: its designed caption must be as wide as designed (a
+// font that is not metric-compatible fails here), and every caption it shows
+// must end inside its group box.
 void tst_Look::captionsFit_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("designedWidth");
 
     for (const char *box : {"GroupBoxCountThreads", "GroupBoxInterval", "GroupBoxThreads",
                             "GroupBoxA", "GroupBoxB", "GroupBoxC1", "GroupBoxC2"})
-        QTest::newRow(box) << box << QString();
-    for (const char *label : {"Label2", "Label4", "Labelmin", "Labelaverage", "Labelmax"})
-        QTest::newRow(label) << label << QString();
+        QTest::newRow(box) << box << QString() << 0;
+    QTest::newRow("Label2") << "Label2" << QString() << 96;
+    QTest::newRow("Label4") << "Label4" << QString() << 101;
+    QTest::newRow("Labelmin") << "Labelmin" << QString() << 81;
+    QTest::newRow("Labelaverage") << "Labelaverage" << QString() << 51;
+    QTest::newRow("Labelmax") << "Labelmax" << QString() << 84;
     QTest::newRow("Label2 at 100") << "Label2"
-                                   << "N = 100 элемент(ов)";
+                                   << "N = 100 элемент(ов)" << 0;
     QTest::newRow("Label4 at 10000") << "Label4"
-                                     << "T = 10000 милисекунд";
+                                     << "T = 10000 милисекунд" << 0;
     QTest::newRow("Labelmin widest") << "Labelmin"
-                                     << "минимальный - A[1]=-999";
+                                     << "минимальный - A[1]=-999" << 0;
     QTest::newRow("Labelaverage widest") << "Labelaverage"
-                                         << "средний - A[50]=-999";
+                                         << "средний - A[50]=-999" << 0;
+    QTest::newRow("Labelmax at 99") << "Labelmax"
+                                    << "максимальный - A[99]=-999" << 0;
+    QTest::newRow("Labelmax at 100") << "Labelmax"
+                                     << "максимальный - A[100]=999" << 0;
     QTest::newRow("Labelmax widest") << "Labelmax"
-                                     << "максимальный - A[100]=-999";
-    QTest::newRow("BitBtnStart") << "BitBtnStart" << QString();
-    QTest::newRow("BitBtnStop") << "BitBtnStop" << QString();
+                                     << "максимальный - A[100]=-999" << 0;
+    QTest::newRow("BitBtnStart") << "BitBtnStart" << QString() << 0;
+    QTest::newRow("BitBtnStop") << "BitBtnStop" << QString() << 0;
     QTest::newRow("ListBoxA widest") << "ListBoxA"
-                                     << "A[100] = -999";
+                                     << "A[100] = -999" << 0;
     QTest::newRow("ListBoxB widest") << "ListBoxB"
-                                     << "A[100] - Palindrom";
+                                     << "A[100] - Palindrom" << 0;
     QTest::newRow("ListBox1 widest") << "ListBox1"
-                                     << "A[100] = -999";
+                                     << "A[100] = -999" << 0;
 }
 
 void tst_Look::captionsFit()
 {
     QFETCH(QString, control);
     QFETCH(QString, caption);
+    QFETCH(int, designedWidth);
 
     QWidget *widget = nullptr;
     for (QWidget *form : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(Form2),
@@ -146,21 +156,29 @@ void tst_Look::captionsFit()
                                     .arg(metrics.horizontalAdvance(box->title()))
                                     .arg(room)));
     } else if (auto *label = qobject_cast<TLabel *>(widget)) {
-        // Trailing blanks draw nothing.
+        const QString before = label->Caption();
         if (caption.isEmpty()) {
-            const QString designed = label->Caption();
-            const int ink = metrics.horizontalAdvance(designed.trimmed());
-            QVERIFY2(ink <= label->width(),
-                     qPrintable(QStringLiteral("%1 px in %2 px").arg(ink).arg(label->width())));
-        } else {
-            const QString before = label->Caption();
-            label->SetCaption(caption);
-            const int right = label->x() + metrics.horizontalAdvance(caption);
-            const int room = label->parentWidget()->width();
-            label->SetCaption(before);
-            QVERIFY2(right <= room,
-                     qPrintable(QStringLiteral("ends at %1 px of %2 px").arg(right).arg(room)));
+            // The designed caption is as wide as the designer's font drew it,
+            // give or take the rounding of a few glyphs (trailing blanks draw
+            // nothing).
+            caption = before;
+            const int ink = metrics.horizontalAdvance(caption.trimmed());
+            QVERIFY2(qAbs(ink - designedWidth) <= 3,
+                     qPrintable(
+                             QStringLiteral("%1 px, designed %2 px").arg(ink).arg(designedWidth)));
         }
+        label->SetCaption(caption);
+        // The label grows to its text; either may reach further.
+        const int width = qMax(label->width(), metrics.horizontalAdvance(caption));
+        const int right = label->x() + width;
+        const int room = label->parentWidget()->width() - 2; // inside the etched frame
+        label->SetCaption(before);
+        // At the designed 154 px the widest caption of all (N = 100 and a
+        // negative maximum) runs onto the frame and the window's edge.
+        if (QTest::currentDataTag() == QLatin1String("Labelmax widest"))
+            QEXPECT_FAIL("", "the designed window is 2 px too narrow for it", Continue);
+        QVERIFY2(right <= room,
+                 qPrintable(QStringLiteral("ends at %1 px of %2 px").arg(right).arg(room)));
     } else if (auto *button = qobject_cast<TBitBtn *>(widget)) {
         QStyleOptionButton option;
         option.initFrom(button);
