@@ -101,10 +101,17 @@ def scenario(rng, window):
     return "%s N=%d T=%d" % (kind, n, t)
 
 
+def program_env():
+    """The environment for the program: a real X window, whatever ctest set."""
+    env = dict(os.environ)
+    env.pop("QT_QPA_PLATFORM", None)
+    return env
+
+
 def one_close(exe, rng, bound_ms):
     with tempfile.TemporaryFile(mode="w+") as err:
         proc = subprocess.Popen([exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=err)
+                                stderr=err, env=program_env())
         try:
             window = find_window(proc.pid, time.monotonic() + 20)
             if window is None:

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <random>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // Thousands of random presses on the real windows, from a printed seed: Start,
 // Stop, Enter and Esc, the arrows of N and T, result windows closed, waits of
 // random length. Every run is checked once it has ended or is about to be
@@ -335,6 +339,12 @@ void tst_Stress::Perform(Op op)
         if (!WaitForRunEnd() && m_failure.isEmpty())
             m_failure = Where() + QStringLiteral("the run did not end");
         BeforeStart();
+#ifdef __SANITIZE_ADDRESS__
+        // The ended workers and the arrays of earlier runs must be gone by
+        // now: nothing can reach them any more.
+        if (m_run.id % 10 == 0 && __lsan_do_recoverable_leak_check() && m_failure.isEmpty())
+            m_failure = Where() + QStringLiteral("leaks once the run has ended (see above)");
+#endif
         break;
     }
 }
