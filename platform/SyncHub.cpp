@@ -6,11 +6,22 @@
 #include <QEvent>
 #include <QThread>
 
+#include <chrono>
 #include <stdexcept>
 
 namespace platform_detail {
 
 namespace {
+
+// Tells the core that this is a spin-wait loop.
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 // Lives on the UI thread; every event posted to it drains the queue there.
 // The event carries nothing the layer reads: the calls cross through the
@@ -54,17 +65,28 @@ void SyncHub::Call(const std::function<void()> &fn)
     if (!QCoreApplication::instance())
         throw std::logic_error("Synchronize needs a running application");
 
-    Request request{&fn, false, nullptr};
+    Request request;
+    request.fn = &fn;
     std::unique_lock lock(m_mutex);
     m_queue.push_back(&request);
     const bool wake = !m_wakePosted;
     m_wakePosted = true;
-    m_changed.notify_all(); // a UI thread inside WaitEnded serves it at once
+    if (m_uiWaiting)
+        m_changed.notify_all(); // a UI thread inside WaitEnded serves it at once
     lock.unlock();
     if (wake)
         WakeUi();
+    // A round trip takes some microseconds: watching for the end a little
+    // while spares the worker being put to sleep and woken again, which costs
+    // as much as the round trip itself. The hand-off still ends under m_mutex.
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (int i = 1; !request.done.load(std::memory_order_acquire); ++i) {
+        if (i % 64 == 0 && std::chrono::steady_clock::now() > spinUntil)
+            break;
+        CpuRelax();
+    }
     lock.lock();
-    m_changed.wait(lock, [&] { return request.done; });
+    m_changed.wait(lock, [&] { return request.done.load(std::memory_order_relaxed); });
     if (request.error)
         std::rethrow_exception(request.error);
 }
@@ -96,8 +118,11 @@ void SyncHub::DrainLocked(std::unique_lock<std::mutex> &lock)
         lock.lock();
         // The request lives on the worker's stack: once done is set it may go.
         request->error = error;
-        request->done = true;
+        request->done.store(true, std::memory_order_release);
+        // Woken after the unlock, the worker finds the mutex free.
+        lock.unlock();
         m_changed.notify_all();
+        lock.lock();
     }
 }
 
@@ -130,10 +155,15 @@ void SyncHub::WaitEnded(const std::vector<std::shared_ptr<ThreadState>> &states)
             all = all && (!state || state->ended);
         if (all)
             return;
-        if (ui && !m_queue.empty())
+        if (ui && !m_queue.empty()) {
             DrainLocked(lock);
-        else
+        } else {
+            if (ui)
+                m_uiWaiting = true;
             m_changed.wait(lock);
+            if (ui)
+                m_uiWaiting = false;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -44,8 +45,10 @@ public:
 private:
     struct Request
     {
-        const std::function<void()> *fn;
-        bool done = false;
+        const std::function<void()> *fn = nullptr;
+        // Written under m_mutex; the worker may also watch it without the
+        // mutex while it spins, before it waits on m_changed.
+        std::atomic<bool> done{false};
         std::exception_ptr error;
     };
 
@@ -56,6 +59,7 @@ private:
     std::condition_variable m_changed;
     std::deque<Request *> m_queue;
     bool m_wakePosted = false;
+    bool m_uiWaiting = false; // the UI thread waits in WaitEnded
 };
 
 } // namespace platform_detail
