@@ -91,15 +91,29 @@ std::string WindowName(Display *display, Window window)
     return name;
 }
 
-// Threads of the process, main thread included.
-int TaskCount(pid_t pid)
+std::string ReadLine(const std::string &path)
 {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// Threads of the process besides its main thread that bear the process's
+// own name: the workers. Qt names the threads it starts (its event reader,
+// its pool of painting threads), so they do not count.
+int WorkerCount(pid_t pid)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::string name = ReadLine(proc + "/comm");
     int count = 0;
     std::error_code error;
-    for (auto it
-         = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error);
-         !error && it != std::filesystem::directory_iterator(); it.increment(error))
-        ++count;
+    for (auto it = std::filesystem::directory_iterator(proc + "/task", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        if (it->path().filename() != std::to_string(pid)
+            && ReadLine(it->path().string() + "/comm") == name)
+            ++count;
+    }
     return count;
 }
 
@@ -266,7 +280,6 @@ int main(int argc, char *argv[])
 
     // Past the fade-in, and settled.
     std::this_thread::sleep_for(bare ? 1000ms : 600ms);
-    const int idleTasks = TaskCount(pid);
     double rss = 0, cpu = 0, wall = 0;
     if (!bare) {
         for (int i = 10; i < n; ++i)
@@ -276,9 +289,9 @@ int main(int argc, char *argv[])
         const double cpuStart = CpuMillis(pid);
         const Clock::time_point start = Clock::now();
         session.Click(window, startX, startY);
-        if (!WaitUntil([&] { return TaskCount(pid) > idleTasks; }, 5s))
+        if (!WaitUntil([&] { return WorkerCount(pid) > 0; }, 5s))
             Fail("Start made no workers");
-        if (!WaitUntil([&] { return TaskCount(pid) <= idleTasks; }, n * 100ms + 10s))
+        if (!WaitUntil([&] { return WorkerCount(pid) == 0; }, n * 100ms + 10s))
             Fail("the run did not end");
         wall = Millis(Clock::now() - start);
         cpu = 100.0 * (CpuMillis(pid) - cpuStart) / wall;
@@ -289,7 +302,7 @@ int main(int argc, char *argv[])
             session.Click(window, upTX, upTY);
         std::this_thread::sleep_for(300ms);
         session.Click(window, startX, startY);
-        if (!WaitUntil([&] { return TaskCount(pid) >= idleTasks + 3; }, 5s))
+        if (!WaitUntil([&] { return WorkerCount(pid) == 3; }, 5s))
             Fail("Start made no workers");
         std::this_thread::sleep_for(500ms);
     }
