@@ -10,7 +10,11 @@ print nothing on stderr but Qt's own start-up notes.
 
 Usage: e2e_close.py THREADS_EXECUTABLE [COUNT]
 Environment: THREADS_CLOSE_SEED replays a seed; THREADS_CLOSE_BOUND_MS sets the
-exit bound (default 1000).
+exit bound (default 1000). The sanitizer presets allow 3000: on top of the
+program's own close (some 35 ms here) comes the sanitizer's work at exit,
+LeakSanitizer's scan of the heap, or ThreadSanitizer reading the list of
+libraries afresh at every library the process loads or unloads (some 300 ms
+each on an idle machine, over a second on two busy cores).
 """
 
 import os
@@ -117,9 +121,10 @@ def one_close(exe, rng, bound_ms):
             if window is None:
                 return "no control window appeared", None
             what = scenario(rng, window)
-            # Timed from before the activation, so the figure is an upper bound.
+            # The window manager closes the active window; timed from the key.
+            xdotool("windowactivate", "--sync", window)
             closed = time.monotonic()
-            key(window, "alt+F4")
+            xdotool("key", "--clearmodifiers", "alt+F4")
             try:
                 code = proc.wait(timeout=max(10, bound_ms / 100))
             except subprocess.TimeoutExpired:
