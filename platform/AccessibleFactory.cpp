@@ -1,8 +1,10 @@
 #include "AccessibleFactory.h"
 
+#include "AccessibleListBox.h"
 #include "AccessibleProgressBar.h"
 #include "AccessibleUpDown.h"
 #include "Form.h"
+#include "ListBox.h"
 #include "ProgressBar.h"
 #include "UpDown.h"
 
@@ -19,6 +21,8 @@ QAccessibleInterface *CreateInterface(const QString &className, QObject *object)
         return new AccessibleUpDown(static_cast<TUpDown *>(object));
     if (className == QLatin1String("TProgressBar"))
         return new AccessibleProgressBar(static_cast<TProgressBar *>(object));
+    if (className == QLatin1String("TListBox"))
+        return new AccessibleListBox(static_cast<TListBox *>(object));
     // A form is a top-level window (a frame), not a plain client area.
     if (className == QLatin1String("TForm"))
         return new QAccessibleWidget(static_cast<TForm *>(object), QAccessible::Window);

@@ -2,141 +2,341 @@
 
 #include "AccessibleFactory.h"
 
-#include <QApplication>
-#include <QHash>
+#include <QAccessible>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStaticText>
-#include <QStyledItemDelegate>
-
-#include <utility>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 namespace {
 
-// Every line is 13 pixels high, as designed. A line is plain text: it is
-// painted from a cached glyph run, placed as the style places an item's text,
-// instead of being laid out afresh at every repaint of the list.
-class LineDelegate : public QStyledItemDelegate
+// The list's scroll bar. Each new line past the view changes its range; it
+// repaints only when that changes what it shows. Under the Windows style,
+// whose slider is a flat bevelled button over a fixed pattern, it repaints
+// only the part of the slider that moved, not the whole bar.
+class LineScrollBar : public QScrollBar
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    explicit LineScrollBar(QWidget *parent) : QScrollBar(Qt::Vertical, parent) { }
+
+protected:
+    void sliderChange(SliderChange change) override
     {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), 13);
+        if (change != SliderRangeChange && change != SliderStepsChange) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        const Look now = Current();
+        if (!m_painted.valid || !now.SameEnds(m_painted)) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        if (now.slider == m_painted.slider)
+            return;
+        if (style()->name().compare(QLatin1String("windows"), Qt::CaseInsensitive) != 0) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        // The face inside both sliders, off their bevels, stays as it is.
+        const QRect still = (now.slider & m_painted.slider).adjusted(3, 3, -3, -3);
+        QRegion changed = QRegion(now.slider) + QRegion(m_painted.slider);
+        if (still.isValid())
+            changed -= QRegion(still);
+        update(changed);
     }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
+    void paintEvent(QPaintEvent *event) override
     {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QWidget *widget = opt.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        QString text;
-        std::swap(text, opt.text);
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget); // panel and focus
-        if (text.isEmpty())
-            return;
-
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
-        const QStaticText &glyphs = Glyphs(text, opt, textRect.width());
-        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                : (opt.state & QStyle::State_Active)                            ? QPalette::Normal
-                                                     : QPalette::Inactive;
-        const QRect placed
-                = QStyle::alignedRect(opt.direction, opt.displayAlignment,
-                                      QSize(textRect.width(), opt.fontMetrics.height()), textRect);
-        painter->save();
-        painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(
-                group,
-                (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
-        painter->setClipRect(textRect, Qt::IntersectClip);
-        painter->drawStaticText(placed.topLeft(), glyphs);
-        painter->restore();
+        QScrollBar::paintEvent(event);
+        m_painted = Current();
     }
 
 private:
-    struct Entry
+    struct Look
     {
-        QFont font;
-        int width = 0; // of the whole text
-        int elidedTo = -1; // the width glyphs were made for
-        QStaticText glyphs;
+        bool valid = false;
+        QRect slider;
+        bool atMin = false;
+        bool atMax = false;
+        bool enabled = false;
+        bool SameEnds(const Look &other) const
+        {
+            return atMin == other.atMin && atMax == other.atMax && enabled == other.enabled;
+        }
     };
 
-    // The glyph run of text in the option's font, elided to width as the
-    // style would elide it.
-    const QStaticText &Glyphs(const QString &text, const QStyleOptionViewItem &opt, int width) const
+    Look Current() const
     {
-        auto cached = m_lines.find(text);
-        if (cached == m_lines.end() || cached->font != opt.font) {
-            if (m_lines.size() > 1024)
-                m_lines.clear();
-            Entry entry;
-            entry.font = opt.font;
-            entry.width = opt.fontMetrics.horizontalAdvance(text);
-            cached = m_lines.insert(text, entry);
-        }
-        if (cached->elidedTo != width) {
-            const QString shown = cached->width > width
-                    ? opt.fontMetrics.elidedText(text, opt.textElideMode, width)
-                    : text;
-            cached->glyphs = QStaticText(shown);
-            cached->glyphs.setTextFormat(Qt::PlainText);
-            cached->glyphs.setPerformanceHint(QStaticText::AggressiveCaching);
-            cached->elidedTo = width;
-        }
-        return cached->glyphs;
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        Look look;
+        look.valid = true;
+        look.slider = style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                              QStyle::SC_ScrollBarSlider, this);
+        look.atMin = value() == minimum();
+        look.atMax = value() == maximum();
+        look.enabled = isEnabled() && minimum() < maximum();
+        return look;
     }
 
-    mutable QHash<QString, Entry> m_lines;
+    // What the last paint showed.
+    Look m_painted;
 };
 
 } // namespace
 
 TListBox::TListBox(QWidget *parent, const QString &name, int left, int top, int width, int height)
-    : QListWidget(parent), m_items(this)
+    : QAbstractScrollArea(parent), m_items(this)
 {
+    platform_detail::InstallAccessibleFactory();
     setObjectName(name);
     setGeometry(left, top, width, height);
-    setItemDelegate(new LineDelegate(this));
-    setUniformItemSizes(true);
     setFocusPolicy(Qt::NoFocus);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Fusion paints the whole of a scroll bar: the window behind it need not
-    // be repainted each time a new line moves it.
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    setVerticalScrollBar(new LineScrollBar(this));
+    verticalScrollBar()->setSingleStep(1);
+    // Fusion paints the whole of a scroll bar (as the Windows style does, which
+    // marks it opaque itself): the window behind it need not be repainted each
+    // time a new line moves it.
     if (style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0)
         verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
+    UpdateScrollBar();
     // A list has no caption of its own: it is named after its group box.
     setAccessibleName(platform_detail::GroupBoxCaption(this));
 }
 
+QString TListBox::Line(int index) const
+{
+    if (index < 0 || index >= Count())
+        return QString();
+    return m_lines[size_t(index)].text;
+}
+
+void TListBox::SetSelected(int index)
+{
+    if (index < -1 || index >= Count())
+        index = -1;
+    if (index == m_selected)
+        return;
+    const int before = m_selected;
+    m_selected = index;
+    for (int line : {before, index}) {
+        if (line >= 0)
+            viewport()->update(LineRect(line));
+    }
+    if (index >= 0 && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Selection);
+        event.setChild(index);
+        QAccessible::updateAccessibility(&event);
+    }
+    emit SelectionChanged(index);
+}
+
+int TListBox::TopLine() const
+{
+    return verticalScrollBar()->value();
+}
+
+QRect TListBox::LineRect(int index) const
+{
+    return QRect(0, (index - TopLine()) * LineHeight, viewport()->width(), LineHeight);
+}
+
+int TListBox::LineAt(const QPoint &point) const
+{
+    if (!viewport()->rect().contains(point))
+        return -1;
+    const int index = TopLine() + point.y() / LineHeight;
+    return index < Count() ? index : -1;
+}
+
+int TListBox::LinesInView() const
+{
+    return qMax(1, viewport()->height() / LineHeight);
+}
+
+void TListBox::AddLine(const QString &line)
+{
+    const int index = Count();
+    m_lines.push_back(Entry{line, QStaticText(), -1});
+    UpdateScrollBar();
+    const QRect rect = LineRect(index);
+    if (rect.intersects(viewport()->rect()))
+        viewport()->update(rect);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::ObjectCreated);
+        event.setChild(index);
+        QAccessible::updateAccessibility(&event);
+    }
+    emit LineAdded(index);
+}
+
+void TListBox::ClearLines()
+{
+    if (m_lines.empty())
+        return;
+    if (QAccessible::isActive()) {
+        for (int i = Count() - 1; i >= 0; --i) {
+            QAccessibleEvent event(this, QAccessible::ObjectDestroyed);
+            event.setChild(i);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    m_lines.clear();
+    m_selected = -1;
+    ++m_generation;
+    UpdateScrollBar();
+    viewport()->update();
+    emit Cleared();
+}
+
+void TListBox::UpdateScrollBar()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int inView = LinesInView();
+    bar->setPageStep(inView);
+    bar->setRange(0, qMax(0, Count() - inView));
+    // Shown or hidden at once, not at the next turn of the event loop as the
+    // scroll area would: the view is then repainted once, at its new width.
+    const Qt::ScrollBarPolicy policy
+            = Count() > inView ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != policy)
+        setVerticalScrollBarPolicy(policy);
+}
+
+void TListBox::paintEvent(QPaintEvent *event)
+{
+    if (m_lines.empty())
+        return;
+    const QRect dirty = event->rect();
+    const int top = TopLine();
+    const int first = top + qMax(0, dirty.top()) / LineHeight;
+    const int last = qMin(Count() - 1, top + qMax(0, dirty.bottom()) / LineHeight);
+    if (first > last)
+        return;
+    QPainter painter(viewport());
+    for (int i = first; i <= last; ++i)
+        PaintLine(painter, i);
+}
+
+// A line is plain text, painted from a cached glyph run where an item view
+// places an item's text, on the selection colour when it is selected.
+void TListBox::PaintLine(QPainter &painter, int index)
+{
+    const QRect rect = LineRect(index);
+    const bool selected = index == m_selected;
+    const QPalette::ColorGroup group = !isEnabled() ? QPalette::Disabled
+            : isActiveWindow()                      ? QPalette::Active
+                                                    : QPalette::Inactive;
+    if (selected)
+        painter.fillRect(rect, palette().brush(group, QPalette::Highlight));
+
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QRect textRect = rect.adjusted(margin, 0, -margin, 0);
+    Entry &entry = m_lines[size_t(index)];
+    if (entry.text.isEmpty())
+        return;
+    const QFontMetrics metrics = fontMetrics();
+    if (entry.elidedTo != textRect.width()) {
+        const QString shown = metrics.horizontalAdvance(entry.text) > textRect.width()
+                ? metrics.elidedText(entry.text, Qt::ElideRight, textRect.width())
+                : entry.text;
+        entry.glyphs = QStaticText(shown);
+        entry.glyphs.setTextFormat(Qt::PlainText);
+        entry.glyphs.setPerformanceHint(QStaticText::AggressiveCaching);
+        entry.elidedTo = textRect.width();
+    }
+    const QRect placed = QStyle::alignedRect(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter,
+                                             QSize(textRect.width(), metrics.height()), textRect);
+    painter.save();
+    painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter.setClipRect(textRect, Qt::IntersectClip);
+    painter.drawStaticText(placed.topLeft(), entry.glyphs);
+    painter.restore();
+}
+
+void TListBox::SelectAt(const QPoint &point)
+{
+    const int index = LineAt(point);
+    if (index >= 0)
+        SetSelected(index);
+}
+
+void TListBox::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const int index = LineAt(event->position().toPoint());
+    // Ctrl+click takes the selection off its line, as in an item view.
+    if (index >= 0 && index == m_selected && (event->modifiers() & Qt::ControlModifier))
+        SetSelected(-1);
+    else if (index >= 0)
+        SetSelected(index);
+    event->accept();
+}
+
+void TListBox::mouseMoveEvent(QMouseEvent *event)
+{
+    // Dragging with the button held moves the selection along.
+    if (event->buttons() & Qt::LeftButton)
+        SelectAt(event->position().toPoint());
+    event->accept();
+}
+
+void TListBox::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBar();
+}
+
+void TListBox::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        for (Entry &entry : m_lines)
+            entry.elidedTo = -1;
+        viewport()->update();
+    }
+    QAbstractScrollArea::changeEvent(event);
+}
+
+void TListBox::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
 void TStrings::Add(const QString &line)
 {
-    m_owner->addItem(line);
+    m_owner->AddLine(line);
 }
 
 void TStrings::Clear()
 {
-    m_owner->clear();
+    m_owner->ClearLines();
 }
 
 int TStrings::Count() const
 {
-    return m_owner->count();
+    return m_owner->Count();
 }
 
 QString TStrings::operator[](int index) const
 {
-    return m_owner->item(index)->text();
+    return m_owner->Line(index);
 }
 
 QStringList TStrings::ToStringList() const
 {
     QStringList lines;
-    for (int i = 0; i < m_owner->count(); ++i)
-        lines.append(m_owner->item(i)->text());
+    lines.reserve(m_owner->Count());
+    for (int i = 0; i < m_owner->Count(); ++i)
+        lines.append(m_owner->Line(i));
     return lines;
 }

@@ -43,6 +43,7 @@ private slots:
     void spinButtonActionsPress();
     void progressBarShowsPosition();
     void listLinesAndLabelsReadable();
+    void listLinesFollowClearAndSelection();
     void tabMovesBetweenButtonsOnly();
 
 private:
@@ -236,6 +237,42 @@ void tst_Accessible::listLinesAndLabelsReadable()
     Form1->Label2->SetCaption(QStringLiteral("N = 42 элемент(ов)"));
     QCOMPARE(Iface(Form1->Label2)->text(QAccessible::Name), QStringLiteral("N = 42 элемент(ов)"));
     QCOMPARE(Iface(Form4->Labelmin)->text(QAccessible::Name), QStringLiteral("минимальный - "));
+}
+
+// The children of a list are its lines alone, as they stand now: a line
+// read before a Clear is gone after it, and the selected line reads so.
+void tst_Accessible::listLinesFollowClearAndSelection()
+{
+    TListBox *list = Form4->ListBox1;
+    for (int i = 1; i <= 20; ++i)
+        list->Items()->Add(ElementLine(uint32_t(i), i));
+    QAccessibleInterface *iface = Iface(list);
+    QCOMPARE(iface->role(), QAccessible::List);
+    QCOMPARE(iface->childCount(), 20);
+    QAccessibleInterface *first = iface->child(0);
+    QCOMPARE(first->role(), QAccessible::ListItem);
+    QCOMPARE(first->text(QAccessible::Name), QStringLiteral("A[1] = 1"));
+    QCOMPARE(iface->indexOfChild(first), 0);
+    QCOMPARE(first->parent(), iface);
+    QCOMPARE(iface->child(19)->text(QAccessible::Name), QStringLiteral("A[20] = 20"));
+    QVERIFY(!iface->child(20));
+    QVERIFY(!first->state().offscreen);
+    QVERIFY(iface->child(19)->state().offscreen);
+
+    list->SetSelected(1);
+    QVERIFY(iface->child(1)->state().selected);
+    QVERIFY(!first->state().selected);
+
+    list->Items()->Clear();
+    QCOMPARE(iface->childCount(), 0);
+    QVERIFY(!first->isValid());
+    list->Items()->Add(QStringLiteral("A[1] = -5"));
+    QCOMPARE(iface->childCount(), 1);
+    QAccessibleInterface *again = iface->child(0);
+    QVERIFY(again->isValid());
+    QCOMPARE(again->text(QAccessible::Name), QStringLiteral("A[1] = -5"));
+    QVERIFY(!again->state().selected);
+    QCOMPARE(iface->indexOfChild(again), 0);
 }
 
 void tst_Accessible::tabMovesBetweenButtonsOnly()

@@ -108,7 +108,7 @@ void tst_MainUnit::stopBeforeStartDoesNothing()
     QVERIFY(m_fixture->errors.isEmpty());
     QVERIFY(Form1->WorkerA.IsNull() && Form1->WorkerB.IsNull() && Form1->WorkerC.IsNull());
     QCOMPARE(Form1->ProgressBarThreads->Position(), 0);
-    QCOMPARE(Form2->ListBoxA->count(), 0);
+    QCOMPARE(Form2->ListBoxA->Items()->Count(), 0);
     QVERIFY(!Form2->isVisible());
 }
 
@@ -131,27 +131,27 @@ void tst_MainUnit::keys()
     QApplication::setActiveWindow(Form1);
     QTest::keyClick(Form1, Qt::Key_Return);
     QVERIFY(!Form1->WorkerA.IsNull());
-    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->count() >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() >= 2, 5000);
     QVERIFY(!AppFixture::RunEnded());
 
     if (focusStop)
         Form1->BitBtnStop->setFocus();
     QTest::keyClick(Form1, Qt::Key(stopKey));
     QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 5000));
-    QVERIFY(Form2->ListBoxA->count() < 100);
+    QVERIFY(Form2->ListBoxA->Items()->Count() < 100);
 }
 
 void tst_MainUnit::startInMidRunBeginsAfresh()
 {
     AppFixture::SetUpDown(Form1->UpDownN, 5);
     Form1->BitBtnStart->click();
-    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->count() >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() >= 2, 5000);
     QVERIFY(AppFixture::RunToEnd());
 
     // Only the second run's lines remain, each once, and they match its array.
-    QCOMPARE(Form2->ListBoxA->count(), 5);
-    QCOMPARE(Form3->ListBoxB->count(), 5);
-    QCOMPARE(Form4->ListBox1->count(), 5);
+    QCOMPARE(Form2->ListBoxA->Items()->Count(), 5);
+    QCOMPARE(Form3->ListBoxB->Items()->Count(), 5);
+    QCOMPARE(Form4->ListBox1->Items()->Count(), 5);
     QCOMPARE(AppFixture::ValuesOf(Form4->ListBox1), AppFixture::ElementsOf());
     QCOMPARE(Form1->Produced.load(), 5u);
 }
@@ -160,16 +160,16 @@ void tst_MainUnit::runKeepsItsN()
 {
     AppFixture::SetUpDown(Form1->UpDownN, 3);
     Form1->BitBtnStart->click();
-    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->count() >= 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() >= 1, 5000);
     AppFixture::SetUpDown(Form1->UpDownN, 6);
     QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 10000));
-    QCOMPARE(Form2->ListBoxA->count(), 3);
-    QCOMPARE(Form3->ListBoxB->count(), 3);
-    QCOMPARE(Form4->ListBox1->count(), 3);
+    QCOMPARE(Form2->ListBoxA->Items()->Count(), 3);
+    QCOMPARE(Form3->ListBoxB->Items()->Count(), 3);
+    QCOMPARE(Form4->ListBox1->Items()->Count(), 3);
     QCOMPARE(Form1->Label2->Caption(), QStringLiteral("N = 6 элемент(ов)"));
 
     QVERIFY(AppFixture::RunToEnd());
-    QCOMPARE(Form2->ListBoxA->count(), 6);
+    QCOMPARE(Form2->ListBoxA->Items()->Count(), 6);
     QCOMPARE(Form1->ProgressBarThreads->Max(), 6);
 }
 
@@ -178,12 +178,12 @@ void tst_MainUnit::closeInPauseEndsWorkers()
     AppFixture::SetUpDown(Form1->UpDownT, 10000);
     Form1->Show();
     Form1->BitBtnStart->click();
-    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->count() == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() == 1, 5000);
     // Every worker is now in a pause of ten seconds.
     Form1->close();
     QVERIFY(AppFixture::RunEnded());
     QVERIFY(!Form1->ArrayLock);
-    QCOMPARE(Form2->ListBoxA->count(), 1);
+    QCOMPARE(Form2->ListBoxA->Items()->Count(), 1);
 }
 
 QTEST_MAIN(tst_MainUnit)

@@ -105,7 +105,7 @@ void tst_MainUnitFailure::refusedWorker()
     AppFixture::SetUpDown(Form1->UpDownN, midRun ? 50 : n);
     if (midRun) {
         Form1->BitBtnStart->click();
-        QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->count() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() >= 2, 10000);
         AppFixture::SetUpDown(Form1->UpDownN, n);
     }
 
@@ -119,13 +119,13 @@ void tst_MainUnitFailure::refusedWorker()
     QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 20000));
     const QList<int> made = AppFixture::ValuesOf(Form2->ListBoxA);
     QCOMPARE(made.size(), refused > 1 ? n : 0);
-    QCOMPARE(Form2->ListBoxA->count(), made.size());
+    QCOMPARE(Form2->ListBoxA->Items()->Count(), made.size());
     if (refused > 1)
         QCOMPARE(Form1->ProgressBarThreads->Position(), n);
-    QCOMPARE(Form3->ListBoxB->count(), refused > 2 ? n : 0);
+    QCOMPARE(Form3->ListBoxB->Items()->Count(), refused > 2 ? n : 0);
     if (refused > 2)
         QVERIFY(VerdictsFit(made, false));
-    QCOMPARE(Form4->ListBox1->count(), 0);
+    QCOMPARE(Form4->ListBox1->Items()->Count(), 0);
     if (refused > 1)
         QCOMPARE(AppFixture::ElementsOf(), made); // no orderer: the array stays as made
 

@@ -267,8 +267,9 @@ void tst_Stress::AfterStart()
     // serves them, no line can have come in, from this run or an earlier one.
     if (m_failure.isEmpty()
         && (m_run.n != Form1->N || Form1->ProgressBarThreads->Max() != int(m_run.n)
-            || Form2->ListBoxA->count() || Form3->ListBoxB->count() || Form4->ListBox1->count()
-            || !Form2->isVisible() || !Form3->isVisible() || !Form4->isVisible()))
+            || Form2->ListBoxA->Items()->Count() || Form3->ListBoxB->Items()->Count()
+            || Form4->ListBox1->Items()->Count() || !Form2->isVisible() || !Form3->isVisible()
+            || !Form4->isVisible()))
         m_failure = Where() + QStringLiteral("Start left stale lines or hidden windows");
 }
 

@@ -63,7 +63,7 @@ void tst_UnitThreadA::run()
     // finished elements has not passed it yet.
     QList<int> progressAtLine;
     QList<uint> producedAtLine;
-    connect(Form2->ListBoxA->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+    connect(Form2->ListBoxA, &TListBox::LineAdded, this, [&] {
         progressAtLine.append(Form1->ProgressBarThreads->Position());
         producedAtLine.append(Form1->Produced.load());
     });
@@ -95,10 +95,10 @@ void tst_UnitThreadA::stopEndsWithoutFurtherLine()
     AppFixture::SetUpDown(Form1->UpDownN, 100);
     AppFixture::SetUpDown(Form1->UpDownT, 500);
     Form1->BitBtnStart->click();
-    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->count() == 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() == 2, 5000);
     Form1->BitBtnStop->click();
     QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 5000));
-    QCOMPARE(Form2->ListBoxA->count(), 2);
+    QCOMPARE(Form2->ListBoxA->Items()->Count(), 2);
     QCOMPARE(Form1->Produced.load(), 1u);
 }
 

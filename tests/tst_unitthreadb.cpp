@@ -48,8 +48,8 @@ void tst_UnitThreadB::runGivesAVerdictPerElement()
     AppFixture fixture;
     // At each verdict line, how many element lines were in.
     QList<int> elementLinesAtVerdict;
-    connect(Form3->ListBoxB->model(), &QAbstractItemModel::rowsInserted, this,
-            [&] { elementLinesAtVerdict.append(Form2->ListBoxA->count()); });
+    connect(Form3->ListBoxB, &TListBox::LineAdded, this,
+            [&] { elementLinesAtVerdict.append(Form2->ListBoxA->Items()->Count()); });
 
     QVERIFY(AppFixture::RunToEnd());
     const QList<int> made = AppFixture::ValuesOf(Form2->ListBoxA);

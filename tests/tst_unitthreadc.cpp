@@ -105,7 +105,7 @@ void tst_UnitThreadC::stopWhileWaitingKeepsEverything()
 
     AppFixture::SetUpDown(Form1->UpDownN, 100);
     Form1->BitBtnStart->click();
-    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->count() >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() >= 3, 5000);
     Form1->BitBtnStop->click();
     QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 5000));
 
@@ -114,7 +114,7 @@ void tst_UnitThreadC::stopWhileWaitingKeepsEverything()
     QCOMPARE(Form4->Labelmin->Caption(), min);
     QCOMPARE(Form4->Labelaverage->Caption(), average);
     QCOMPARE(Form4->Labelmax->Caption(), max);
-    QCOMPARE(Form4->ListBox1->count(), 0);
+    QCOMPARE(Form4->ListBox1->Items()->Count(), 0);
     const QList<int> made = AppFixture::ValuesOf(Form2->ListBoxA);
     QCOMPARE(AppFixture::ElementsOf().mid(0, made.size()), made);
 }

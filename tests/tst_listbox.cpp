@@ -1,0 +1,237 @@
+#include "AppFixture.h"
+
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+
+// Records the region of every paint of the widgets it watches.
+class PaintRecorder : public QObject
+{
+public:
+    void Watch(QWidget *widget)
+    {
+        widget->installEventFilter(this);
+        m_regions.insert(widget, QRegion());
+        m_painted.insert(widget, false);
+    }
+    void Reset()
+    {
+        for (auto it = m_regions.begin(); it != m_regions.end(); ++it) {
+            it.value() = QRegion();
+            m_painted[it.key()] = false;
+        }
+    }
+    bool Painted(QWidget *widget) const { return m_painted.value(widget); }
+    QRegion Region(QWidget *widget) const { return m_regions.value(widget); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *widget = static_cast<QWidget *>(watched);
+            m_regions[widget] += static_cast<QPaintEvent *>(event)->region();
+            m_painted[widget] = true;
+        }
+        return false;
+    }
+
+private:
+    QHash<QWidget *, QRegion> m_regions;
+    QHash<QWidget *, bool> m_painted;
+};
+
+// Runs the repaints that updates so far have asked for.
+void Flush()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+QString Line(int i)
+{
+    return ElementLine(uint32_t(i + 1), -i);
+}
+
+} // namespace
+
+// The list box of the "Thread A" window: its lines, scrolling, selection, and
+// what it repaints.
+class tst_ListBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void linesAndScrollBar_data();
+    void linesAndScrollBar();
+    void addRepaintsOnlyTheNewLine();
+    void clickSelectsALine();
+    void clearEmptiesTheView();
+
+private:
+    AppFixture *m_fixture = nullptr;
+    TListBox *m_list = nullptr;
+};
+
+void tst_ListBox::init()
+{
+    m_fixture = new AppFixture;
+    m_list = Form2->ListBoxA;
+    Form2->SetAlphaBlend(false);
+    Form2->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+}
+
+void tst_ListBox::cleanup()
+{
+    delete m_fixture;
+    m_fixture = nullptr;
+}
+
+void tst_ListBox::linesAndScrollBar_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("scrollBar");
+    // 217 px, less the frame, holds 16 whole lines.
+    QTest::newRow("empty") << 0 << false;
+    QTest::newRow("one") << 1 << false;
+    QTest::newRow("as many as fit") << 16 << false;
+    QTest::newRow("one more than fit") << 17 << true;
+    QTest::newRow("a hundred") << 100 << true;
+}
+
+// Lines come in at the end in order; the view stays at the top and a scroll
+// bar appears once they no longer fit, scrolling a line at a time.
+void tst_ListBox::linesAndScrollBar()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, scrollBar);
+
+    QStringList expected;
+    for (int i = 0; i < lines; ++i) {
+        m_list->Items()->Add(Line(i));
+        expected << Line(i);
+    }
+    Flush();
+    QCOMPARE(m_list->Items()->Count(), lines);
+    QCOMPARE(m_list->Items()->ToStringList(), expected);
+    if (lines > 0)
+        QCOMPARE((*m_list->Items())[lines - 1], expected.last());
+    QCOMPARE((*m_list->Items())[lines], QString());
+    QCOMPARE((*m_list->Items())[-1], QString());
+    QCOMPARE(m_list->TopLine(), 0);
+    QCOMPARE(m_list->verticalScrollBar()->isVisible(), scrollBar);
+    QCOMPARE(m_list->verticalScrollBar()->maximum(), qMax(0, lines - 16));
+
+    if (scrollBar) {
+        m_list->verticalScrollBar()->setValue(m_list->verticalScrollBar()->maximum());
+        QCOMPARE(m_list->TopLine(), lines - 16);
+        QCOMPARE(m_list->LineRect(lines - 1).bottom() < m_list->viewport()->height(), true);
+        // A line added at the end leaves the scrolled view where it is.
+        m_list->Items()->Add(Line(lines));
+        QCOMPARE(m_list->TopLine(), lines - 16);
+        QCOMPARE(m_list->verticalScrollBar()->maximum(), lines + 1 - 16);
+    }
+}
+
+// A new line in view repaints its own rectangle; one below the view repaints
+// only the scroll bar, never the view, the frame or the window behind.
+void tst_ListBox::addRepaintsOnlyTheNewLine()
+{
+    PaintRecorder paints;
+    QWidget *viewport = m_list->viewport();
+    QScrollBar *bar = m_list->verticalScrollBar();
+    for (QWidget *w : {static_cast<QWidget *>(Form2), static_cast<QWidget *>(Form2->GroupBoxA),
+                       static_cast<QWidget *>(m_list), viewport, static_cast<QWidget *>(bar)})
+        paints.Watch(w);
+
+    for (int i = 0; i < 20; ++i) {
+        Flush();
+        paints.Reset();
+        m_list->Items()->Add(Line(i));
+        Flush();
+        const QString at = QStringLiteral("line %1").arg(i + 1);
+        if (i == 16) {
+            // The scroll bar comes in: the view narrows and repaints whole.
+            QVERIFY2(bar->isVisible(), qPrintable(at));
+            continue;
+        }
+        const QRect line = m_list->LineRect(i) & viewport->rect();
+        QCOMPARE(paints.Region(viewport), line.isEmpty() ? QRegion() : QRegion(line));
+        QVERIFY2(!paints.Painted(m_list), qPrintable(at));
+        QVERIFY2(!paints.Painted(Form2->GroupBoxA), qPrintable(at));
+        QVERIFY2(!paints.Painted(Form2), qPrintable(at));
+        QCOMPARE(paints.Painted(bar), i > 16);
+    }
+}
+
+void tst_ListBox::clickSelectsALine()
+{
+    QSignalSpy selections(m_list, &TListBox::SelectionChanged);
+    for (int i = 0; i < 30; ++i)
+        m_list->Items()->Add(Line(i));
+    Flush();
+    QCOMPARE(m_list->Selected(), -1);
+
+    const auto at = [&](int line) {
+        return m_list->LineRect(line).center();
+    };
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, at(2));
+    QCOMPARE(m_list->Selected(), 2);
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, at(5));
+    QCOMPARE(m_list->Selected(), 5);
+    QTest::mouseClick(m_list->viewport(), Qt::RightButton, {}, at(7));
+    QCOMPARE(m_list->Selected(), 5);
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(5));
+    QCOMPARE(m_list->Selected(), -1);
+    QCOMPARE(selections.count(), 3);
+
+    // Scrolled, the click selects the line it lands on.
+    m_list->verticalScrollBar()->setValue(10);
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, QPoint(20, 1));
+    QCOMPARE(m_list->Selected(), 10);
+
+    // Below the last line there is nothing to select.
+    m_list->Items()->Clear();
+    for (int i = 0; i < 3; ++i)
+        m_list->Items()->Add(Line(i));
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, at(1));
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, at(8));
+    QCOMPARE(m_list->Selected(), 1);
+}
+
+// Clear takes the lines, the selection and the scroll position, and repaints
+// the whole view.
+void tst_ListBox::clearEmptiesTheView()
+{
+    for (int i = 0; i < 40; ++i)
+        m_list->Items()->Add(Line(i));
+    m_list->SetSelected(3);
+    m_list->verticalScrollBar()->setValue(12);
+    Flush();
+    PaintRecorder paints;
+    paints.Watch(m_list->viewport());
+    QSignalSpy cleared(m_list, &TListBox::Cleared);
+
+    m_list->Items()->Clear();
+    Flush();
+    QCOMPARE(cleared.count(), 1);
+    QCOMPARE(m_list->Items()->Count(), 0);
+    QCOMPARE(m_list->Items()->ToStringList(), QStringList());
+    QCOMPARE(m_list->Selected(), -1);
+    QCOMPARE(m_list->TopLine(), 0);
+    QVERIFY(!m_list->verticalScrollBar()->isVisible());
+    QCOMPARE(paints.Region(m_list->viewport()), QRegion(m_list->viewport()->rect()));
+
+    // Lines added afterwards start again at the top, unselected.
+    m_list->Items()->Add(Line(0));
+    QCOMPARE(m_list->Items()->ToStringList(), QStringList(Line(0)));
+    QCOMPARE(m_list->Selected(), -1);
+}
+
+QTEST_MAIN(tst_ListBox)
+#include "tst_listbox.moc"
