@@ -22,8 +22,11 @@ TProgressBar::TProgressBar(QWidget *parent, const QString &name, int left, int t
 void TProgressBar::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange
-        || event->type() == QEvent::ParentChange)
+        || event->type() == QEvent::ParentChange || event->type() == QEvent::EnabledChange
+        || event->type() == QEvent::ActivationChange) {
         m_backdrop = QPixmap();
+        m_lastBar = QImage();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -36,20 +39,21 @@ void TProgressBar::moveEvent(QMoveEvent *event)
 void TProgressBar::resizeEvent(QResizeEvent *event)
 {
     m_backdrop = QPixmap();
+    m_lastBar = QImage();
     QWidget::resizeEvent(event);
 }
 
 void TProgressBar::SetMin(int min)
 {
     m_min = min;
-    update();
+    Repaint();
     NotifyValue();
 }
 
 void TProgressBar::SetMax(int max)
 {
     m_max = max;
-    update();
+    Repaint();
     NotifyValue();
 }
 
@@ -58,8 +62,45 @@ void TProgressBar::SetPosition(int position)
     if (position == m_position)
         return;
     m_position = position;
-    update();
+    Repaint();
     NotifyValue();
+}
+
+QStyleOptionProgressBar TProgressBar::Option() const
+{
+    QStyleOptionProgressBar option;
+    option.initFrom(this);
+    option.minimum = m_min;
+    option.maximum = qMax(m_min, m_max);
+    option.progress = qBound(option.minimum, m_position, option.maximum);
+    option.textVisible = false;
+    option.state |= QStyle::State_Horizontal;
+    return option;
+}
+
+void TProgressBar::Repaint()
+{
+    if (!isVisible()) {
+        m_lastBar = QImage();
+        update();
+        return;
+    }
+    QImage bar = RenderBar();
+    if (bar == m_lastBar)
+        return;
+    m_lastBar = std::move(bar);
+    update();
+}
+
+QImage TProgressBar::RenderBar() const
+{
+    QImage image(size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio());
+    image.fill(Qt::transparent);
+    const QStyleOptionProgressBar option = Option();
+    QPainter painter(&image);
+    style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, this);
+    return image;
 }
 
 void TProgressBar::NotifyValue()
@@ -72,13 +113,7 @@ void TProgressBar::NotifyValue()
 
 void TProgressBar::paintEvent(QPaintEvent *)
 {
-    QStyleOptionProgressBar option;
-    option.initFrom(this);
-    option.minimum = m_min;
-    option.maximum = qMax(m_min, m_max);
-    option.progress = qBound(option.minimum, m_position, option.maximum);
-    option.textVisible = false;
-    option.state |= QStyle::State_Horizontal;
+    const QStyleOptionProgressBar option = Option();
     QPainter painter(this);
     if (m_backdrop.isNull() || m_backdrop.deviceIndependentSize() != QSizeF(size())) {
         m_backdrop = QPixmap(size() * devicePixelRatio());

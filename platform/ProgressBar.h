@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
+#include <QStyleOptionProgressBar>
 #include <QWidget>
 
 // A progress bar from Min to Max. A new position is painted with the next
@@ -28,11 +30,19 @@ protected:
 
 private:
     void NotifyValue();
+    // The bar as the style draws it for the current settings, without backdrop.
+    QImage RenderBar() const;
+    // Asks for a repaint unless the bar would look exactly as it does now.
+    void Repaint();
+    QStyleOptionProgressBar Option() const;
 
     // What the parent shows behind the bar, which shows through the corners
     // of its frame. Painting it from here keeps the bar opaque, so that a new
     // position repaints the bar alone and not its parent. Made on demand.
     QPixmap m_backdrop;
+    // The bar as last asked to be painted; many positions look alike (a
+    // chunked bar moves a chunk at a time), and those need no repaint.
+    QImage m_lastBar;
 
     int m_min = 0;
     int m_max = 100;
