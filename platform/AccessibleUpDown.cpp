@@ -56,9 +56,7 @@ void AccessibleUpDown::setCurrentValue(const QVariant &value)
         if (position == target)
             return;
         const int direction = target > position ? 1 : -1;
-        const qint64 next = qBound(qint64(control->Min()),
-                                   qint64(position) + qint64(direction) * control->Increment(),
-                                   qint64(control->Max()));
+        const int next = control->NextPosition(direction);
         if ((direction > 0 && next > target) || (direction < 0 && next < target))
             return;
         control->Press(direction);

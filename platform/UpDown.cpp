@@ -66,10 +66,15 @@ void TUpDown::MoveTo(int position)
     }
 }
 
-void TUpDown::Press(int direction)
+int TUpDown::NextPosition(int direction) const
 {
     const qint64 wanted = qint64(m_position) + qint64(direction) * m_increment;
-    const int next = int(qBound(qint64(m_min), wanted, qint64(m_max)));
+    return int(qBound(qint64(m_min), wanted, qint64(m_max)));
+}
+
+void TUpDown::Press(int direction)
+{
+    const int next = NextPosition(direction);
     bool allow = true;
     if (OnChanging)
         TApplication::HandleEvent([&] { OnChanging(this, allow, next); });

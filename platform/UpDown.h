@@ -31,6 +31,8 @@ public:
 
     // Presses an arrow: +1 for the right (up) arrow, −1 for the left (down) one.
     void Press(int direction);
+    // The position a press of that arrow leads to, within Min … Max.
+    int NextPosition(int direction) const;
 
     std::function<void(TObject *Sender, bool &AllowChange, int NewValue)> OnChanging;
 
