@@ -88,9 +88,7 @@ void TApplication::Initialize()
     if (QStyle *classic = QStyleFactory::create(QStringLiteral("Windows")))
         QApplication::setStyle(classic);
     QApplication::setPalette(ClassicPalette());
-    QFont designed(QStringLiteral("MS Sans Serif"));
-    designed.setPixelSize(11);
-    QApplication::setFont(designed);
+    QApplication::setFont(TForm::DesignedFont());
     QApplication::setWindowIcon(Icon());
 }
 

@@ -21,13 +21,18 @@ TForm::TForm(const QString &name, const QString &caption, int clientWidth, int c
     setFixedSize(clientWidth, clientHeight);
     m_outer = QPoint(left, top);
     move(m_outer);
-    QFont designed(QStringLiteral("MS Sans Serif"));
-    designed.setPixelSize(11);
-    setFont(designed);
+    setFont(DesignedFont());
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
+}
+
+QFont TForm::DesignedFont()
+{
+    QFont designed(QStringLiteral("MS Sans Serif"));
+    designed.setPixelSize(11);
+    return designed;
 }
 
 void TForm::Show()

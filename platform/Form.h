@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QMargins>
 #include <QWidget>
@@ -27,6 +28,9 @@ public:
     // designed at left, top.
     TForm(const QString &name, const QString &caption, int clientWidth, int clientHeight, int left,
           int top);
+
+    // "MS Sans Serif" at 11 pixels (8 points), the font every window is designed in.
+    static QFont DesignedFont();
 
     // Makes the window visible, brings it to the front and activates it.
     void Show();
