@@ -108,9 +108,7 @@ void TForm1::UpDownTChanging(TObject *, bool &, int NewValue)
 
 void TForm1::StopAndWait()
 {
-    WorkerA.Terminate();
-    WorkerB.Terminate();
-    WorkerC.Terminate();
+    BitBtnStopClick(this);
     TThreadRef::WaitFor({WorkerA, WorkerB, WorkerC});
 }
 
