@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "Form.h"
+#include "SyncHub.h"
 
 #include <QApplication>
 #include <QFont>
@@ -56,6 +57,7 @@ TApplication::TApplication(int &argc, char **argv)
     LoadResources();
     m_app->setQuitOnLastWindowClosed(false);
     Application = this;
+    platform_detail::SyncHub::Instance().SetRefusing(false);
 }
 
 TApplication::~TApplication()
@@ -71,6 +73,7 @@ TApplication::~TApplication()
         delete m_forms.takeLast();
     if (Application == this)
         Application = nullptr;
+    platform_detail::SyncHub::Instance().SetRefusing(false);
     if (m_ownsApp)
         delete m_app;
 }
@@ -141,15 +144,65 @@ void TApplication::ShowException(const std::exception &error)
     box.exec();
 }
 
-void TApplication::HandleEvent(const std::function<void()> &handler)
+bool TApplication::HandleEvent(const std::function<void()> &handler)
 {
+    if (Closing())
+        return false;
+    RunHandler(handler);
+    return true;
+}
+
+void TApplication::HandleCloseEvent(const std::function<void()> &handler)
+{
+    RunHandler(handler);
+}
+
+void TApplication::RunHandler(const std::function<void()> &handler)
+{
+    TApplication *app = Application;
+    if (app)
+        ++app->m_handlerDepth;
     try {
         handler();
     } catch (const std::exception &error) {
-        if (Application)
-            Application->ShowException(error);
+        if (app)
+            app->ShowException(error);
     } catch (...) {
-        if (Application)
-            Application->ShowException(Exception(QString()));
+        if (app)
+            app->ShowException(Exception(QString()));
     }
+    if (!app)
+        return;
+    // A close that came while a handler ran is made once the outermost one
+    // has returned, so that no handler is cut off halfway.
+    if (--app->m_handlerDepth == 0 && app->m_closePending && !app->m_closing) {
+        app->m_closePending = false;
+        if (app->m_mainForm)
+            app->m_mainForm->close();
+    }
+}
+
+bool TApplication::Closing()
+{
+    return Application && Application->m_closing;
+}
+
+bool TApplication::BeginClose()
+{
+    if (m_closing)
+        return false;
+    if (m_handlerDepth > 0) {
+        m_closePending = true;
+        return false;
+    }
+    m_closing = true;
+    m_closePending = false;
+    platform_detail::SyncHub::Instance().SetRefusing(true);
+    return true;
+}
+
+void TApplication::CancelClose()
+{
+    m_closing = false;
+    platform_detail::SyncHub::Instance().SetRefusing(false);
 }

@@ -45,8 +45,25 @@ public:
     void ShowException(const std::exception &error);
 
     // Runs an event handler; an exception escaping it is shown by
-    // ShowException (or OnException when set) and the loop goes on.
-    static void HandleEvent(const std::function<void()> &handler);
+    // ShowException (or OnException when set) and the loop goes on. Once the
+    // main form's close has begun, handlers are no longer run: the events of
+    // the batch that brought the close are dropped. Returns whether it ran.
+    static bool HandleEvent(const std::function<void()> &handler);
+
+    // True from the moment the main form's close has begun: no handler and
+    // no synchronized method of the program runs after it, and no worker
+    // starts. Any thread.
+    static bool Closing();
+
+    // Main form only, from its close event. Begins the close and returns true;
+    // returns false when the close is already under way, or when a handler is
+    // still running (in a nested loop such as an error message), in which case
+    // the close is made again once that handler has returned.
+    bool BeginClose();
+    // Runs the main form's close handler, which the close itself lets through.
+    static void HandleCloseEvent(const std::function<void()> &handler);
+    // The close handler refused the close: the application goes on.
+    void CancelClose();
 
     // Replaces the standard error display, e.g. in tests.
     std::function<void(const QString &message)> OnException;
@@ -60,12 +77,17 @@ public:
 
 private:
     void Adopt(TForm *form);
+    static void RunHandler(const std::function<void()> &handler);
 
     QApplication *m_app = nullptr;
     bool m_ownsApp = false;
     TForm *m_mainForm = nullptr;
     QList<TForm *> m_forms;
     QString m_title = QStringLiteral("Threads");
+    bool m_closing = false;
+    bool m_closePending = false;
+    // Handlers running now, nested ones included.
+    int m_handlerDepth = 0;
 };
 
 // The application-wide instance; set by the TApplication constructor.

@@ -142,8 +142,23 @@ void TForm::hideEvent(QHideEvent *event)
 void TForm::closeEvent(QCloseEvent *event)
 {
     TCloseAction action = m_main ? TCloseAction::caFree : TCloseAction::caHide;
-    if (OnClose)
+    if (m_main && Application) {
+        // The main form's close is final: it begins once, and everything
+        // after it in the same batch of events is dropped.
+        if (!Application->BeginClose()) {
+            event->ignore();
+            return;
+        }
+        if (OnClose)
+            TApplication::HandleCloseEvent([&] { OnClose(this, action); });
+        if (action == TCloseAction::caNone) {
+            Application->CancelClose();
+            event->ignore();
+            return;
+        }
+    } else if (OnClose) {
         TApplication::HandleEvent([&] { OnClose(this, action); });
+    }
     if (action == TCloseAction::caNone) {
         event->ignore();
         return;

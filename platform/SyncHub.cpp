@@ -1,5 +1,6 @@
 #include "SyncHub.h"
 
+#include "Exception.h"
 #include "ThreadState.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,12 @@ QObject *Waker()
     return waker;
 }
 
+std::exception_ptr Refusal()
+{
+    return std::make_exception_ptr(
+            Exception(QStringLiteral("The application is closing: the call was not run")));
+}
+
 } // namespace
 
 SyncHub &SyncHub::Instance()
@@ -58,6 +65,8 @@ bool SyncHub::IsUiThread()
 
 void SyncHub::Call(const std::function<void()> &fn)
 {
+    if (m_refusing.load())
+        std::rethrow_exception(Refusal());
     if (IsUiThread()) {
         fn();
         return;
@@ -108,14 +117,18 @@ void SyncHub::DrainLocked(std::unique_lock<std::mutex> &lock)
     while (!m_queue.empty()) {
         Request *request = m_queue.front();
         m_queue.pop_front();
-        lock.unlock();
         std::exception_ptr error;
-        try {
-            (*request->fn)();
-        } catch (...) {
-            error = std::current_exception();
+        if (m_refusing.load()) {
+            error = Refusal();
+        } else {
+            lock.unlock();
+            try {
+                (*request->fn)();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
         }
-        lock.lock();
         // The request lives on the worker's stack: once done is set it may go.
         request->error = error;
         request->done.store(true, std::memory_order_release);
@@ -124,6 +137,12 @@ void SyncHub::DrainLocked(std::unique_lock<std::mutex> &lock)
         m_changed.notify_all();
         lock.lock();
     }
+}
+
+void SyncHub::SetRefusing(bool refusing)
+{
+    std::lock_guard lock(m_mutex);
+    m_refusing = refusing;
 }
 
 size_t SyncHub::Pending()

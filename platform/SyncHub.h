@@ -42,6 +42,12 @@ public:
     // The number of calls queued and not yet taken by the UI thread.
     size_t Pending();
 
+    // While refusing (from the start of the application's close), a call
+    // queued or made is not run: the worker's Call throws instead, which
+    // ends that worker. Workers do not start either. UI thread sets it.
+    void SetRefusing(bool refusing);
+    bool Refusing() const { return m_refusing.load(); }
+
 private:
     struct Request
     {
@@ -60,6 +66,7 @@ private:
     std::deque<Request *> m_queue;
     bool m_wakePosted = false;
     bool m_uiWaiting = false; // the UI thread waits in WaitEnded
+    std::atomic<bool> m_refusing{false}; // written under m_mutex
 };
 
 } // namespace platform_detail

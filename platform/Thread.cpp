@@ -138,6 +138,11 @@ void TThread::Pause(uint32_t ms)
 TThreadRef TThread::Start()
 {
     std::shared_ptr<ThreadState> state = m_state;
+    if (SyncHub::Instance().Refusing()) {
+        // The application is closing: nothing it would start may run.
+        delete this;
+        throw EThread(QStringLiteral("Thread creation error: the application is closing"));
+    }
     try {
         MaybeFailCreation();
         std::thread(&TThread::Run, this, state).detach();

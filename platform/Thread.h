@@ -68,7 +68,8 @@ public:
     TThread &operator=(const TThread &) = delete;
 
     // Builds a T and starts its thread. Throws EThread("Thread creation error: …")
-    // when the system refuses the thread; no T is left behind then.
+    // when the system refuses the thread, or once the application's close has
+    // begun; no T is left behind then.
     template<class T, class... Args>
     static TThreadRef Create(Args &&...args)
     {

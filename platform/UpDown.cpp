@@ -74,6 +74,8 @@ int TUpDown::NextPosition(int direction) const
 
 void TUpDown::Press(int direction)
 {
+    if (TApplication::Closing())
+        return;
     const int next = NextPosition(direction);
     bool allow = true;
     if (OnChanging)

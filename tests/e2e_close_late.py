@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Closes the real program together with late input in the same batch.
+
+Each try starts the executable, lets it idle or run, freezes it with SIGSTOP,
+sends the close request (Alt+F4 through the window manager) and then, while
+the program cannot read them, the late input of the row: an Enter, two Enters,
+an Esc, clicks on Start and on an arrow. It then resumes the program,
+which finds the close and the input in one batch of events. The close is
+final: every process must exit with code 0 and print nothing on stderr but
+Qt's own notes.
+
+Usage: e2e_close_late.py THREADS_EXECUTABLE [TRIES_PER_ROW] (under tests/xsession)
+Environment: THREADS_CLOSE_LATE_ROWS=row,row… runs only those rows.
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_close import (ALLOWED_STDERR, N_ARROWS, find_window, program_env,  # noqa: E402
+                       xdotool)
+
+# The Start button's centre in the control window's client area.
+START = (92, 180)
+
+# Row name → (what to do before the freeze, the late input after the close).
+ROWS = {
+    "enter": ("idle", [("key", "Return")]),
+    "two-enters": ("idle", [("key", "Return"), ("key", "Return")]),
+    "esc-in-run": ("run", [("key", "Escape")]),
+    "enter-in-run": ("run", [("key", "Return")]),
+    "start-click": ("idle", [("click", START)]),
+    # A double click and more on Start, as on a busy desktop.
+    "start-clicks": ("idle", [("click", START)] * 3),
+    # Start, then clicks about: they keep the program busy in the same batch
+    # while a late run would begin.
+    "start-then-clicks": ("idle", [("click", START)] + [("click", N_ARROWS[1])] * 4),
+}
+
+
+def send(window, action):
+    kind, what = action
+    if kind == "key":
+        xdotool("key", "--clearmodifiers", what)
+    else:
+        xdotool("mousemove", "--window", window, str(what[0]), str(what[1]))
+        xdotool("click", "1")
+
+
+def one_try(exe, row):
+    before, late = ROWS[row]
+    with tempfile.TemporaryFile(mode="w+") as err:
+        proc = subprocess.Popen([exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=err, env=program_env())
+        try:
+            window = find_window(proc.pid, time.monotonic() + 20)
+            if window is None:
+                return "no control window appeared"
+            xdotool("windowactivate", "--sync", window)
+            # Past the fade-in, so that the window takes input as a user's would.
+            time.sleep(0.3)
+            if before == "run":
+                xdotool("key", "--clearmodifiers", "Return")
+                time.sleep(0.15)
+                # Start leaves "Thread C" active; the user comes back to close.
+                xdotool("windowactivate", "--sync", window)
+            os.kill(proc.pid, signal.SIGSTOP)
+            try:
+                xdotool("key", "--clearmodifiers", "alt+F4")
+                # The window manager turns the key into the close request; the
+                # late input must reach the program after it.
+                time.sleep(0.1)
+                for action in late:
+                    send(window, action)
+                # Let the window manager pass the close on before the program reads.
+                time.sleep(0.05)
+            finally:
+                os.kill(proc.pid, signal.SIGCONT)
+            try:
+                code = proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                return "did not exit after the close"
+            err.seek(0)
+            noise = [line for line in err.read().splitlines()
+                     if line and not any(p.search(line) for p in ALLOWED_STDERR)]
+            if code != 0:
+                return "exit code %d; stderr: %s" % (code, " | ".join(noise[:20]))
+            if noise:
+                return "stderr: %s" % " | ".join(noise[:20])
+            return None
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+
+
+def main():
+    exe = sys.argv[1]
+    tries = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    failures = 0
+    only = os.environ.get("THREADS_CLOSE_LATE_ROWS")
+    rows = only.split(",") if only else list(ROWS)
+    for row in rows:
+        for i in range(1, tries + 1):
+            failure = one_try(exe, row)
+            if failure:
+                failures += 1
+                print("close-late: %s, try %d: %s" % (row, i, failure), flush=True)
+    total = tries * len(rows)
+    print("close-late: %d of %d tries exited 0 with a clean stderr" % (total - failures, total))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
