@@ -47,6 +47,8 @@ public:
     void Timer1Timer(TObject *Sender);
 
     // The run state. Weak handles to the latest run's workers; written by Start.
+    // The checker and the orderer read WorkerA, written before they are
+    // created, to learn that the producer has ended.
     TThreadRef WorkerA;
     TThreadRef WorkerB;
     TThreadRef WorkerC;

@@ -24,16 +24,30 @@ thread_local TThread *currentWorker = nullptr;
 
 #ifdef THREADS_TEST_SEAMS
 std::atomic<int> failCountdown{0};
+std::atomic<int> failSyncCountdown{0};
+
+// Counts countdown down by one; true when this was its k-th call.
+bool CountedDown(std::atomic<int> &countdown)
+{
+    int k = countdown.load();
+    while (k > 0 && !countdown.compare_exchange_weak(k, k - 1)) { }
+    return k == 1;
+}
 
 void MaybeFailCreation()
 {
-    int k = failCountdown.load();
-    while (k > 0 && !failCountdown.compare_exchange_weak(k, k - 1)) { }
-    if (k == 1)
+    if (CountedDown(failCountdown))
         throw std::system_error(EAGAIN, std::generic_category());
+}
+
+void MaybeFailSynchronize()
+{
+    if (CountedDown(failSyncCountdown))
+        throw Exception(QStringLiteral("Synchronized method failed"));
 }
 #else
 void MaybeFailCreation() { }
+void MaybeFailSynchronize() { }
 #endif
 
 // Needs state.priorityMutex. Applies the wanted priority to a running worker.
@@ -53,6 +67,11 @@ void ApplyPriority(ThreadState &state)
 void platform_testing::FailThreadCreation(int k)
 {
     failCountdown = k;
+}
+
+void platform_testing::FailSynchronize(int k)
+{
+    failSyncCountdown = k;
 }
 #endif
 
@@ -125,6 +144,7 @@ bool TThread::Terminated() const
 
 void TThread::Synchronize(const std::function<void()> &method)
 {
+    MaybeFailSynchronize();
     SyncHub::Instance().Call(method);
 }
 

@@ -117,5 +117,8 @@ namespace platform_testing {
 // Makes the k-th thread creation from now (1 = the next one) fail as if the
 // system had refused the thread; 0 disarms. Test builds only.
 void FailThreadCreation(int k);
+// Makes the k-th Synchronize from now (1 = the next one) throw in its worker as
+// if the synchronized method had thrown, without running it; 0 disarms.
+void FailSynchronize(int k);
 } // namespace platform_testing
 #endif

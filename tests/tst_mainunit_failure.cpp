@@ -19,12 +19,15 @@ private slots:
     void cleanup()
     {
         FailThreadCreation(0);
+        FailSynchronize(0);
         delete m_fixture;
         m_fixture = nullptr;
     }
 
     void refusedWorker_data();
     void refusedWorker();
+    void producerFails_data();
+    void producerFails();
 
 private:
     // Makes the k-th thread creation from now fail; 0 disarms.
@@ -32,6 +35,16 @@ private:
     {
 #ifdef THREADS_TEST_SEAMS
         platform_testing::FailThreadCreation(k);
+#else
+        Q_UNUSED(k);
+#endif
+    }
+
+    // Makes the k-th synchronized call from now throw in its worker; 0 disarms.
+    static void FailSynchronize(int k)
+    {
+#ifdef THREADS_TEST_SEAMS
+        platform_testing::FailSynchronize(k);
 #else
         Q_UNUSED(k);
 #endif
@@ -140,6 +153,41 @@ void tst_MainUnitFailure::refusedWorker()
     QCOMPARE(ordered, AppFixture::ElementsOf());
     const int M = (n - 1) / 2;
     QVERIFY(ordered[0] <= ordered[M] && ordered[M] <= ordered[n - 1]);
+}
+
+void tst_MainUnitFailure::producerFails_data()
+{
+    QTest::addColumn<int>("n");
+
+    QTest::newRow("N = 1") << 1;
+    QTest::newRow("N = 2") << 2;
+    QTest::newRow("N = 10") << 10;
+}
+
+// A producer whose element line fails ends quietly; the checker and the orderer
+// end too instead of waiting for elements that will never come.
+void tst_MainUnitFailure::producerFails()
+{
+    QFETCH(int, n);
+
+    AppFixture::SetUpDown(Form1->UpDownN, n);
+    // The first synchronized call of a run is the producer's first line.
+    FailSynchronize(1);
+    Form1->BitBtnStart->click();
+    QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 5000));
+    QVERIFY(Form1->WorkerA.FatalException());
+    QVERIFY(!Form1->WorkerB.FatalException() && !Form1->WorkerC.FatalException());
+    QCOMPARE(Form1->Produced.load(), 0u);
+    QCOMPARE(Form2->ListBoxA->Items()->Count(), 0);
+    QCOMPARE(Form3->ListBoxB->Items()->Count(), 0);
+    QCOMPARE(Form4->ListBox1->Items()->Count(), 0);
+    QCOMPARE(m_fixture->errors, QStringList());
+
+    // The next run is whole.
+    QVERIFY(AppFixture::RunToEnd());
+    QCOMPARE(Form2->ListBoxA->Items()->Count(), n);
+    QCOMPARE(Form3->ListBoxB->Items()->Count(), n);
+    QCOMPARE(Form4->ListBox1->Items()->Count(), n);
 }
 
 QTEST_MAIN(tst_MainUnitFailure)

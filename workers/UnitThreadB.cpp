@@ -11,6 +11,10 @@ void ThreadB::Execute()
     const uint32_t n = Form1->RunN;
     while (Index < n) {
         while (Form1->Produced.load(std::memory_order_acquire) <= Index) {
+            // A producer that has ended without reaching this element never will.
+            if (Form1->WorkerA.Finished()
+                && Form1->Produced.load(std::memory_order_acquire) <= Index)
+                return;
             Pause(Form1->T);
             if (Terminated())
                 return;

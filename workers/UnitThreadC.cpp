@@ -10,6 +10,9 @@ void ThreadC::Execute()
     FreeOnTerminate = true;
     const uint32_t n = Form1->RunN;
     while (Form1->Produced.load(std::memory_order_acquire) + 1 < n) {
+        // A producer that has ended short of the last element never reaches it.
+        if (Form1->WorkerA.Finished() && Form1->Produced.load(std::memory_order_acquire) + 1 < n)
+            return;
         Pause(Form1->T);
         if (Terminated())
             return;
@@ -17,6 +20,8 @@ void ThreadC::Execute()
     // The producer is at the last element; it stores and lists it within a
     // moment. The ordering must not read it before.
     while (Form1->Listed.load(std::memory_order_acquire) < n) {
+        if (Form1->WorkerA.Finished() && Form1->Listed.load(std::memory_order_acquire) < n)
+            return;
         Pause(1);
         if (Terminated())
             return;
