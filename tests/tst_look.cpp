@@ -2,6 +2,7 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QStyleOptionGroupBox>
 #include <QtTest>
 
@@ -106,24 +107,62 @@ void tst_Look::captionsFit_data()
                                    << "N = 100 элемент(ов)" << 0;
     QTest::newRow("Label4 at 10000") << "Label4"
                                      << "T = 10000 милисекунд" << 0;
+    // The widest caption each label can show: the middle position is at most
+    // 50, the last one at most 100, and "-" is the widest sign.
     QTest::newRow("Labelmin widest") << "Labelmin"
                                      << "минимальный - A[1]=-999" << 0;
     QTest::newRow("Labelaverage widest") << "Labelaverage"
                                          << "средний - A[50]=-999" << 0;
-    QTest::newRow("Labelmax at 99") << "Labelmax"
-                                    << "максимальный - A[99]=-999" << 0;
-    QTest::newRow("Labelmax at 100") << "Labelmax"
-                                     << "максимальный - A[100]=999" << 0;
     QTest::newRow("Labelmax widest") << "Labelmax"
                                      << "максимальный - A[100]=-999" << 0;
     QTest::newRow("BitBtnStart") << "BitBtnStart" << QString() << 0;
     QTest::newRow("BitBtnStop") << "BitBtnStop" << QString() << 0;
-    QTest::newRow("ListBoxA widest") << "ListBoxA"
-                                     << "A[100] = -999" << 0;
-    QTest::newRow("ListBoxB widest") << "ListBoxB"
-                                     << "A[100] - Palindrom" << 0;
-    QTest::newRow("ListBox1 widest") << "ListBox1"
-                                     << "A[100] = -999" << 0;
+    // The extremes of positions and values in every label and list line.
+    const QList<std::pair<const char *, QString>> labels
+            = {{"Labelmin", QStringLiteral("минимальный - A[")},
+               {"Labelaverage", QStringLiteral("средний - A[")},
+               {"Labelmax", QStringLiteral("максимальный - A[")}};
+    for (int position : {1, 50, 51, 100}) {
+        for (int value : {-999, -100, 999}) {
+            const QString at = QString::number(position);
+            const QString shown = QString::number(value);
+            for (const auto &[label, text] : labels) {
+                const QString caption = text + at + QStringLiteral("]=") + shown;
+                QTest::addRow("%s %s", label, qPrintable(caption.mid(caption.indexOf('A'))))
+                        << label << caption << 0;
+            }
+            const QString line = QStringLiteral("A[") + at + QStringLiteral("] = ") + shown;
+            for (const char *list : {"ListBoxA", "ListBox1"})
+                QTest::addRow("%s %s", list, qPrintable(line)) << list << line << 0;
+        }
+        for (const char *verdict : {"] - Palindrom", "] - No"}) {
+            const QString line
+                    = QStringLiteral("A[") + QString::number(position) + QLatin1String(verdict);
+            QTest::addRow("ListBoxB %s", qPrintable(line)) << "ListBoxB" << line << 0;
+        }
+    }
+}
+
+// Where the caption of a label, drawn in the label's font at a pixel ratio,
+// ends: the right edge of its rightmost inked column, in pixels of the window.
+static qreal InkRight(const TLabel *label, qreal ratio)
+{
+    const QSize size(label->width() + 64, label->height());
+    QImage image(size * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(label->font());
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(QPoint(0, 0), size), int(label->alignment()), label->text());
+    painter.end();
+    for (int x = image.width() - 1; x >= 0; --x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                return (x + 1) / ratio;
+        }
+    }
+    return 0;
 }
 
 void tst_Look::captionsFit()
@@ -157,28 +196,50 @@ void tst_Look::captionsFit()
                                     .arg(room)));
     } else if (auto *label = qobject_cast<TLabel *>(widget)) {
         const QString before = label->Caption();
+        const int beforeWidth = label->width();
         if (caption.isEmpty()) {
             // The designed caption is as wide as the designer's font drew it,
             // give or take the rounding of a few glyphs (trailing blanks draw
-            // nothing).
+            // nothing), and drawn in the window's font itself.
             caption = before;
             const int ink = metrics.horizontalAdvance(caption.trimmed());
             QVERIFY2(qAbs(ink - designedWidth) <= 3,
                      qPrintable(
                              QStringLiteral("%1 px, designed %2 px").arg(ink).arg(designedWidth)));
+            QCOMPARE(label->Tightening(), 0);
         }
         label->SetCaption(caption);
-        // The label grows to its text; either may reach further.
-        const int width = qMax(label->width(), metrics.horizontalAdvance(caption));
+        QCOMPARE(label->Caption(), caption);
+        // The label grows to its text as drawn in its own font; either may
+        // reach further. Every glyph's ink stays inside the label, at every
+        // pixel ratio a screen may have.
+        const QFontMetrics drawn(label->font());
+        const int width = qMax(label->width(), drawn.horizontalAdvance(caption));
         const int right = label->x() + width;
         const int room = label->parentWidget()->width() - 2; // inside the etched frame
+        for (qreal ratio : {1.0, 1.5, 2.0}) {
+            const qreal ink = InkRight(label, ratio);
+            QVERIFY2(ink <= label->width(),
+                     qPrintable(QStringLiteral("ink to %1 px of %2 px at %3x")
+                                        .arg(ink)
+                                        .arg(label->width())
+                                        .arg(ratio)));
+        }
+        // Tightened a hair at most, and only a caption that needs it.
+        const bool fitsAsDesigned = label->x() + metrics.boundingRect(caption).width() <= room
+                && label->x() + metrics.horizontalAdvance(caption) <= room;
+        QVERIFY(label->Tightening() <= TLabel::MaxTightening);
+        if (fitsAsDesigned)
+            QCOMPARE(label->Tightening(), 0);
+        const int tightening = label->Tightening();
         label->SetCaption(before);
-        // At the designed 154 px the widest caption of all (N = 100 and a
-        // negative maximum) runs onto the frame and the window's edge.
-        if (QTest::currentDataTag() == QLatin1String("Labelmax widest"))
-            QEXPECT_FAIL("", "the designed window is 2 px too narrow for it", Continue);
+        QCOMPARE(label->width(), beforeWidth);
+        QCOMPARE(label->font(), label->parentWidget()->font());
         QVERIFY2(right <= room,
-                 qPrintable(QStringLiteral("ends at %1 px of %2 px").arg(right).arg(room)));
+                 qPrintable(QStringLiteral("ends at %1 px of %2 px (%3/64 px a letter tighter)")
+                                    .arg(right)
+                                    .arg(room)
+                                    .arg(tightening)));
     } else if (auto *button = qobject_cast<TBitBtn *>(widget)) {
         QStyleOptionButton option;
         option.initFrom(button);
