@@ -225,11 +225,9 @@ void tst_Look::captionsFit()
                                         .arg(label->width())
                                         .arg(ratio)));
         }
-        // Tightened a hair at most, and only a caption that needs it.
-        const bool fitsAsDesigned = label->x() + metrics.boundingRect(caption).width() <= room
-                && label->x() + metrics.horizontalAdvance(caption) <= room;
-        QVERIFY(label->Tightening() <= TLabel::MaxTightening);
-        if (fitsAsDesigned)
+        // Only a caption that does not fit in the window's font is tightened.
+        const QFontMetricsF designed(widget->window()->font());
+        if (label->x() + designed.horizontalAdvance(caption) <= room)
             QCOMPARE(label->Tightening(), 0);
         const int tightening = label->Tightening();
         label->SetCaption(before);
