@@ -64,9 +64,13 @@ public:
     bool IsMain() const { return m_main; }
     void SetMain(bool main) { m_main = main; }
 
-    // Every AlphaBlendValue set since creation, in order; recorded only in
-    // builds with the test seams (THREADS_TEST_SEAMS).
-    const QList<int> &AlphaBlendValuesApplied() const { return m_alphaBlendValuesApplied; }
+#ifdef THREADS_TEST_SEAMS
+    // Every AlphaBlendValue set since creation, in order. Test builds only.
+    const QList<int> &AlphaBlendValuesApplied() const
+    {
+        return m_alphaBlendValuesApplied;
+    }
+#endif
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -90,5 +94,7 @@ private:
     TBitBtn *m_cancelButton = nullptr;
     mutable QMarginsF m_expectedFrame;
     mutable bool m_expectedFrameKnown = false;
+#ifdef THREADS_TEST_SEAMS
     QList<int> m_alphaBlendValuesApplied;
+#endif
 };

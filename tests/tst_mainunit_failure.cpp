@@ -14,12 +14,11 @@ class tst_MainUnitFailure : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init() { m_fixture = new AppFixture; }
     void cleanup()
     {
-        FailThreadCreation(0);
-        FailSynchronize(0);
+        platform_testing::FailThreadCreation(0);
+        platform_testing::FailSynchronize(0);
         delete m_fixture;
         m_fixture = nullptr;
     }
@@ -30,35 +29,8 @@ private slots:
     void producerFails();
 
 private:
-    // Makes the k-th thread creation from now fail; 0 disarms.
-    static void FailThreadCreation(int k)
-    {
-#ifdef THREADS_TEST_SEAMS
-        platform_testing::FailThreadCreation(k);
-#else
-        Q_UNUSED(k);
-#endif
-    }
-
-    // Makes the k-th synchronized call from now throw in its worker; 0 disarms.
-    static void FailSynchronize(int k)
-    {
-#ifdef THREADS_TEST_SEAMS
-        platform_testing::FailSynchronize(k);
-#else
-        Q_UNUSED(k);
-#endif
-    }
-
     AppFixture *m_fixture = nullptr;
 };
-
-void tst_MainUnitFailure::initTestCase()
-{
-#ifndef THREADS_TEST_SEAMS
-    QSKIP("needs the layer's test seams");
-#endif
-}
 
 namespace {
 
@@ -122,7 +94,7 @@ void tst_MainUnitFailure::refusedWorker()
         AppFixture::SetUpDown(Form1->UpDownN, n);
     }
 
-    FailThreadCreation(refused);
+    platform_testing::FailThreadCreation(refused);
     Form1->BitBtnStart->click();
     const QString expected = QStringLiteral("Thread creation error: ")
             + QString::fromLocal8Bit(std::strerror(EAGAIN));
@@ -172,7 +144,7 @@ void tst_MainUnitFailure::producerFails()
 
     AppFixture::SetUpDown(Form1->UpDownN, n);
     // The first synchronized call of a run is the producer's first line.
-    FailSynchronize(1);
+    platform_testing::FailSynchronize(1);
     Form1->BitBtnStart->click();
     QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 5000));
     QVERIFY(Form1->WorkerA.FatalException());

@@ -232,9 +232,6 @@ void tst_Thread::ownerDeletesWorkerWithoutFreeOnTerminate()
 
 void tst_Thread::refusedCreationThrows()
 {
-#ifndef THREADS_TEST_SEAMS
-    QSKIP("needs the layer's test seams");
-#else
     platform_testing::FailThreadCreation(2);
     std::atomic<int> bodies{0};
     TThreadRef first = TThread::Create<Worker>([&](Worker &) { ++bodies; });
@@ -249,7 +246,6 @@ void tst_Thread::refusedCreationThrows()
     TThreadRef third = TThread::Create<Worker>([&](Worker &) { ++bodies; });
     TThreadRef::WaitFor({first, third});
     QCOMPARE(bodies.load(), 2);
-#endif
 }
 
 QTEST_MAIN(tst_Thread)
