@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "MainUnit.h"
+#include "TestWarnings.h"
 #include "Unit4.h"
 #include "UnitA.h"
 #include "UnitB.h"
@@ -11,12 +12,15 @@
 
 // The program's four windows, created as the entry point creates them, with
 // the standard error message recorded instead of shown. Deleting the fixture
-// closes the control window, as a user would, and frees everything.
+// closes the control window, as a user would, and frees everything. From its
+// creation on, a warning other than the platform's expected notes fails the
+// test function.
 class AppFixture
 {
 public:
     AppFixture()
     {
+        FailOnUnexpectedWarnings();
         static int argc = 1;
         static char name[] = "threads";
         static char *argv[] = {name, nullptr};

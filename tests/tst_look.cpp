@@ -14,6 +14,7 @@ class tst_Look : public QObject
 
 private slots:
     void initTestCase() { m_fixture = new AppFixture; }
+    void init() { FailOnUnexpectedWarnings(); }
     void cleanupTestCase() { delete m_fixture; }
 
     void windows_data();

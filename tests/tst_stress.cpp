@@ -69,22 +69,8 @@ private:
     QString m_failure;
 };
 
-namespace {
-
-QtMessageHandler previousHandler = nullptr;
-
-// The offscreen platform cannot raise a window and says so at every Show.
-void DropRaiseNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (message != QLatin1String("This plugin does not support raise()"))
-        previousHandler(type, context, message);
-}
-
-} // namespace
-
 void tst_Stress::initTestCase()
 {
-    previousHandler = qInstallMessageHandler(DropRaiseNotes);
     bool ok = false;
     m_seed = qEnvironmentVariable("THREADS_STRESS_SEED").toUInt(&ok);
     if (!ok)

@@ -1,5 +1,6 @@
 #include "Exception.h"
 #include "SyncHub.h"
+#include "TestWarnings.h"
 #include "Thread.h"
 
 #include <QtTest>
@@ -57,6 +58,8 @@ class tst_Thread : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { FailOnUnexpectedWarnings(); }
+
     void synchronizeRunsInQueueOrderOnUiThread();
     void synchronizeBlocksUntilRun();
     void synchronizePassesExceptionBack();
