@@ -2,67 +2,90 @@
 """One whole session of the real program, as a user has it.
 
 Start-up, three runs to their end, a fourth run stopped with Esc, a run
-started again, and the close through the window manager. The process must
-exit with code 0 and print nothing on stderr but Qt's start-up notes; in the
-AddressSanitizer build that includes LeakSanitizer's check at exit, so the
-session must leave no leak behind (apart from the library-internal ones in
-tests/sanitizers/lsan.supp).
+started again, and the close through the window manager. Each run that is to
+finish must show its N lines in all three result windows within the run time
+allowed; the stopped run must show fewer lines than N, and no more a while
+later. The runs have N = 3, 4 and 5 in turn, so that the lines of one run are
+never taken for the next one's. The process must exit with code 0 and print
+nothing on stderr but Qt's start-up notes; in the AddressSanitizer build that
+includes LeakSanitizer's check at exit, so the session must leave no leak
+behind (apart from the library-internal ones in tests/sanitizers/lsan.supp).
 
 Usage: e2e_session.py THREADS_EXECUTABLE (under tests/xsession)
+Environment: THREADS_SESSION_RUN_MS, the time a run may take to show its
+lines (default 5000; a run of 5 elements at T = 100 takes about 0.6 s).
 """
 
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_close import ALLOWED_STDERR, N_ARROWS, click, find_window, key, program_env  # noqa: E402
+from e2e_tools import (LISTS, N_ARROWS, T_ARROWS, Failure, Program, click,  # noqa: E402
+                       client_origin, find_window, key, text_lines, wait_for)
+
+
+def session(program, run_ms):
+    window = find_window(program.pid, time.monotonic() + 20)
+    if window is None:
+        raise Failure("no control window appeared")
+    origins = {caption: client_origin(wait_for(f'window "{caption}"', lambda c=caption: find_window(
+        program.pid, time.monotonic() + 1, c))) for caption in LISTS}
+
+    def counts():
+        return {caption: text_lines(origins[caption], caption) for caption in LISTS}
+
+    def finished_run(n):
+        key(window, "Return")
+        try:
+            wait_for(f"{n} lines in each list", lambda: all(
+                c == n for c in counts().values()), timeout=run_ms / 1000)
+        except Failure:
+            raise Failure(f"run of {n} not finished within {run_ms} ms: lines now {counts()}")
+
+    click(window, N_ARROWS[0], 7)
+    for n in (3, 4, 5):
+        if n > 3:
+            click(window, N_ARROWS[1], 1)
+        finished_run(n)
+
+    # T = 1000: the run would take over 5 s; Esc comes after about 0.3 s.
+    click(window, T_ARROWS[1], 9)
+    key(window, "Return")
+    time.sleep(0.3)
+    key(window, "Escape")
+    time.sleep(0.5)
+    stopped = counts()["Thread A"]
+    time.sleep(1.5)
+    later = counts()["Thread A"]
+    if not stopped < 5 or later != stopped:
+        raise Failure(f"the stopped run showed {stopped} lines, then {later}: not stopped early")
+    click(window, T_ARROWS[0], 9)
+    finished_run(5)
+    key(window, "alt+F4")
+    try:
+        return program.proc.wait(timeout=30), stopped
+    except subprocess.TimeoutExpired:
+        raise Failure("the program did not exit after the close")
 
 
 def main():
     exe = sys.argv[1]
-    # N = 3 and T = 100: a run takes about 0.4 s; the waits leave room for a
-    # sanitizer's slowness.
-    run_ms = int(os.environ.get("THREADS_SESSION_RUN_MS", "1500"))
-    with tempfile.TemporaryFile(mode="w+") as err:
-        proc = subprocess.Popen([exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=err, env=program_env())
+    run_ms = int(os.environ.get("THREADS_SESSION_RUN_MS", "5000"))
+    with Program(exe) as program:
         try:
-            window = find_window(proc.pid, time.monotonic() + 20)
-            if window is None:
-                print("session: no control window appeared")
-                return 1
-            click(window, N_ARROWS[0], 7)
-            for _ in range(3):
-                key(window, "Return")
-                time.sleep(run_ms / 1000)
-            key(window, "Return")
-            time.sleep(0.15)
-            key(window, "Escape")
-            time.sleep(0.3)
-            key(window, "Return")
-            time.sleep(run_ms / 1000)
-            key(window, "alt+F4")
-            try:
-                code = proc.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                print("session: the program did not exit after the close")
-                return 1
-            err.seek(0)
-            noise = [line for line in err.read().splitlines()
-                     if line and not any(p.search(line) for p in ALLOWED_STDERR)]
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
+            code, stopped = session(program, run_ms)
+        except Failure as failure:
+            print(f"session: {failure}")
+            return 1
+        noise = program.noise()
     if code != 0 or noise:
         print("session: exit code %d" % code)
         print("\n".join(noise))
         return 1
-    print("session: 5 runs (3 finished, 1 stopped, 1 after the stop), closed; exit code 0, "
-          "stderr clean")
+    print("session: 5 runs (3 finished with 3, 4 and 5 lines, 1 stopped at %d of 5 lines, "
+          "1 after the stop with 5), closed; exit code 0, stderr clean" % stopped)
     return 0
 
 
