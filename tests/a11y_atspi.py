@@ -13,35 +13,24 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 import pyatspi
 from gi.repository import GLib
 
-TIMEOUT = 20.0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_tools  # noqa: E402
+from e2e_tools import TIMEOUT, Failure, program_env  # noqa: E402
 
 
-class Failure(Exception):
-    pass
+def pump_events():
+    """Lets the bus deliver the events we listen to."""
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
 
 
 def wait_for(what, probe, timeout=TIMEOUT):
-    """Polls probe() until it returns something true; fails after timeout."""
-    deadline = time.monotonic() + timeout
-    last = None
-    while time.monotonic() < deadline:
-        try:
-            last = probe()
-        except Exception as error:  # an object may vanish while the tree changes
-            last = error
-        if last and not isinstance(last, Exception):
-            return last
-        # Let the bus deliver the events we listen to meanwhile.
-        context = GLib.MainContext.default()
-        while context.iteration(False):
-            pass
-        time.sleep(0.05)
-    raise Failure(f"timed out waiting for {what} (last seen: {last!r})")
+    return e2e_tools.wait_for(what, probe, timeout, between=pump_events)
 
 
 def descendants(node):
@@ -94,8 +83,7 @@ def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    env.pop("QT_QPA_PLATFORM", None)  # the real X display, not ctest's offscreen
+    env = program_env(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     program = subprocess.Popen([sys.argv[1]], env=env)
     check = Check()
     try:

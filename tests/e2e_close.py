@@ -19,49 +19,12 @@ each on an idle machine, over a second on two busy cores).
 
 import os
 import random
-import re
 import subprocess
 import sys
-import tempfile
 import time
 
-# Qt's own notes at start-up on a bare X session; anything else fails.
-ALLOWED_STDERR = [
-    re.compile(r"^QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '[^']*'$"),
-    re.compile(r"^QStandardPaths: runtime directory '[^']*' is not owned by UID \d+"),
-    re.compile(r"^qt\.qpa\.xcb: "),
-]
-
-# Arrow centres in the control window's client area (left, right arrow).
-N_ARROWS = ((16, 30), (41, 30))
-T_ARROWS = ((16, 86), (41, 86))
-
-
-def xdotool(*args, timeout=10):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True,
-                          timeout=timeout, check=False)
-
-
-def find_window(pid, deadline):
-    while time.monotonic() < deadline:
-        found = xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", "^Threads$")
-        for window in found.stdout.split():
-            # The search also matches the class name, which all four share.
-            if xdotool("getwindowname", window).stdout.strip() == "Threads":
-                return window
-        time.sleep(0.02)
-    return None
-
-
-def click(window, point, times):
-    if times <= 0:
-        return
-    xdotool("mousemove", "--window", window, str(point[0]), str(point[1]))
-    xdotool("click", "--repeat", str(times), "--delay", "8", "1", timeout=30)
-
-
-def key(window, name):
-    xdotool("windowactivate", "--sync", window, "key", "--clearmodifiers", name)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_tools import N_ARROWS, T_ARROWS, Program, click, find_window, key, xdotool  # noqa: E402
 
 
 def pause(ms):
@@ -105,47 +68,31 @@ def scenario(rng, window):
     return "%s N=%d T=%d" % (kind, n, t)
 
 
-def program_env():
-    """The environment for the program: a real X window, whatever ctest set."""
-    env = dict(os.environ)
-    env.pop("QT_QPA_PLATFORM", None)
-    return env
-
-
 def one_close(exe, rng, bound_ms):
-    with tempfile.TemporaryFile(mode="w+") as err:
-        proc = subprocess.Popen([exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=err, env=program_env())
+    with Program(exe) as proc:
+        window = find_window(proc.pid, time.monotonic() + 20)
+        if window is None:
+            return "no control window appeared", None
+        what = scenario(rng, window)
+        # The window manager closes the active window; timed from the key.
+        xdotool("windowactivate", "--sync", window)
+        closed = time.monotonic()
+        xdotool("key", "--clearmodifiers", "alt+F4")
         try:
-            window = find_window(proc.pid, time.monotonic() + 20)
-            if window is None:
-                return "no control window appeared", None
-            what = scenario(rng, window)
-            # The window manager closes the active window; timed from the key.
-            xdotool("windowactivate", "--sync", window)
-            closed = time.monotonic()
-            xdotool("key", "--clearmodifiers", "alt+F4")
-            try:
-                code = proc.wait(timeout=max(10, bound_ms / 100))
-            except subprocess.TimeoutExpired:
-                return "%s: did not exit after the close" % what, None
-            took = (time.monotonic() - closed) * 1000
-            err.seek(0)
-            noise = [line for line in err.read().splitlines()
-                     if line and not any(p.search(line) for p in ALLOWED_STDERR)]
-            if code != 0:
-                return "%s: exit code %d; stderr: %s" % (what, code, " | ".join(noise[:20])), took
-            if noise:
-                return "%s: stderr: %s" % (what, " | ".join(noise[:20])), took
-            if took > bound_ms:
-                return "%s: exited %.0f ms after the close" % (what, took), took
-            if os.environ.get("THREADS_CLOSE_VERBOSE"):
-                print("close: %s: exited 0 after %.1f ms" % (what, took), flush=True)
-            return None, took
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
+            code = proc.proc.wait(timeout=max(10, bound_ms / 100))
+        except subprocess.TimeoutExpired:
+            return "%s: did not exit after the close" % what, None
+        took = (time.monotonic() - closed) * 1000
+        noise = proc.noise()
+        if code != 0:
+            return "%s: exit code %d; stderr: %s" % (what, code, " | ".join(noise[:20])), took
+        if noise:
+            return "%s: stderr: %s" % (what, " | ".join(noise[:20])), took
+        if took > bound_ms:
+            return "%s: exited %.0f ms after the close" % (what, took), took
+        if os.environ.get("THREADS_CLOSE_VERBOSE"):
+            print("close: %s: exited 0 after %.1f ms" % (what, took), flush=True)
+        return None, took
 
 
 def main():

@@ -21,7 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_close import (ALLOWED_STDERR, N_ARROWS, find_window, program_env,  # noqa: E402
+from e2e_tools import (ALLOWED_STDERR, N_ARROWS, find_window, program_env,  # noqa: E402
                        xdotool)
 
 # The Start button's centre in the control window's client area.

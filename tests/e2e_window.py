@@ -14,43 +14,20 @@ import os
 import re
 import subprocess
 import sys
-import time
 
-TIMEOUT = 20.0
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from e2e_tools import LISTS, Failure, program_env, wait_for  # noqa: E402
+from e2e_tools import text_lines as lines_at  # noqa: E402
 
 # Caption, client width and height as designed.
 WINDOWS = [("Threads", 185, 241), ("Thread A", 153, 241), ("Thread B", 153, 241),
            ("Thread C", 154, 240)]
 CONTROL_PLACE = (372, 416)
-# The lists inside their windows' client areas (left, top, width, height) and
-# the designed line height.
-LISTS = {"Thread A": (8, 16, 137, 217), "Thread B": (8, 16, 137, 217),
-         "Thread C": (8, 81, 137, 153)}
-LINE_HEIGHT = 13
 N = 10
-
-
-class Failure(Exception):
-    pass
 
 
 def run(*args):
     return subprocess.run(args, check=True, capture_output=True, text=True).stdout
-
-
-def wait_for(what, probe, timeout=TIMEOUT):
-    """Polls probe() until it returns something true; fails after timeout."""
-    deadline = time.monotonic() + timeout
-    last = None
-    while time.monotonic() < deadline:
-        try:
-            last = probe()
-        except subprocess.CalledProcessError as error:  # a window may go meanwhile
-            last = error
-        if last and not isinstance(last, Exception):
-            return last
-        time.sleep(0.05)
-    raise Failure(f"timed out waiting for {what} (last seen: {last!r})")
 
 
 def check(condition, message):
@@ -94,29 +71,10 @@ def opacity(window):
     return 1.0 if value is None else int(value) / 0xFFFFFFFF
 
 
-def grab(x, y, width, height):
-    """The screen's pixels in a rectangle, as rows of (r, g, b)."""
-    ppm = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
-                          "+repage", "-depth", "8", "ppm:-"],
-                         check=True, capture_output=True).stdout
-    fields = ppm.split(maxsplit=4)
-    check(fields[0] == b"P6", "import gave no binary PPM")
-    w, h, data = int(fields[1]), int(fields[2]), fields[4]
-    return [[tuple(data[(r * w + c) * 3:(r * w + c) * 3 + 3]) for c in range(w)]
-            for r in range(h)]
-
-
 def text_lines(window, caption):
     """How many lines of dark text stand in the window's list."""
     g = Geometry(window)
-    left, top, width, height = LISTS[caption]
-    pixels = grab(g.x + left + 3, g.y + top + 2, width - 6, height - 4)
-    dark = [any(sum(p) < 300 for p in row) for row in pixels]
-    lines = 0
-    for band in range(0, len(dark) - LINE_HEIGHT + 1, LINE_HEIGHT):
-        if any(dark[band:band + LINE_HEIGHT]):
-            lines += 1
-    return lines
+    return lines_at((g.x, g.y), caption)
 
 
 def run_filled(windows):
@@ -127,8 +85,7 @@ def run_filled(windows):
 def main():
     exe, screenshot = sys.argv[1], sys.argv[2]
     check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/xsession")
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb")
-    program = subprocess.Popen([exe], env=env)
+    program = subprocess.Popen([exe], env=program_env())
     try:
         windows = {}
         for caption, _, _ in WINDOWS:
