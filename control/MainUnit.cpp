@@ -80,8 +80,6 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 185
 TForm1::~TForm1()
 {
     StopAndWait();
-    if (Form1 == this)
-        Form1 = nullptr;
 }
 
 void TForm1::FormCreate(TObject *)

@@ -53,4 +53,10 @@ QString GroupBoxCaption(const QWidget *widget)
     return QString();
 }
 
+QString AccessibleName(const QWidget *widget)
+{
+    const QString own = widget->accessibleName();
+    return own.isEmpty() ? GroupBoxCaption(widget) : own;
+}
+
 } // namespace platform_detail

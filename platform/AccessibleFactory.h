@@ -15,4 +15,8 @@ void InstallAccessibleFactory();
 // accessible name of a control that has no caption of its own.
 QString GroupBoxCaption(const QWidget *widget);
 
+// The accessible name of a control: the one set on it, or else the caption of
+// its group box.
+QString AccessibleName(const QWidget *widget);
+
 } // namespace platform_detail

@@ -25,9 +25,7 @@ QString AccessibleProgressBar::text(QAccessible::Text t) const
 {
     switch (t) {
     case QAccessible::Name:
-        if (!progressBar()->accessibleName().isEmpty())
-            return progressBar()->accessibleName();
-        return GroupBoxCaption(progressBar());
+        return AccessibleName(progressBar());
     case QAccessible::Value: {
         // The share done, as the bar itself shows it.
         const qint64 span = qint64(progressBar()->Max()) - progressBar()->Min();

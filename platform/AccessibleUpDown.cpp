@@ -27,9 +27,7 @@ QString AccessibleUpDown::text(QAccessible::Text t) const
 {
     switch (t) {
     case QAccessible::Name:
-        if (!upDown()->accessibleName().isEmpty())
-            return upDown()->accessibleName();
-        return GroupBoxCaption(upDown());
+        return AccessibleName(upDown());
     case QAccessible::Value:
         return QString::number(upDown()->Position());
     default:

@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <utility>
+
 TApplication *Application = nullptr;
 
 void TApplication::LoadResources()
@@ -66,11 +68,10 @@ TApplication::~TApplication()
     // forms still stand; then the rest in reverse order of creation.
     if (m_mainForm) {
         m_forms.removeOne(m_mainForm);
-        delete m_mainForm;
-        m_mainForm = nullptr;
+        Free(std::exchange(m_mainForm, nullptr));
     }
     while (!m_forms.isEmpty())
-        delete m_forms.takeLast();
+        Free(m_forms.takeLast());
     if (Application == this)
         Application = nullptr;
     platform_detail::SyncHub::Instance().SetRefusing(false);
@@ -110,13 +111,21 @@ QIcon TApplication::Icon()
     return icon;
 }
 
-void TApplication::Adopt(TForm *form)
+void TApplication::Adopt(TForm *form, std::function<void()> forget)
 {
     m_forms.append(form);
+    m_forget.insert(form, std::move(forget));
     if (!m_mainForm) {
         m_mainForm = form;
         form->SetMain(true);
     }
+}
+
+void TApplication::Free(TForm *form)
+{
+    delete form;
+    if (const auto forget = m_forget.take(form))
+        forget();
 }
 
 int TApplication::Run()

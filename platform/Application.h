@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -31,11 +32,17 @@ public:
     static void LoadResources();
 
     // Creates a form into ref; the first form created becomes the main form.
+    // The application owns the form and sets ref back to nullptr once it has
+    // deleted it; ref must outlive the application.
     template<class F>
     void CreateForm(F *&ref)
     {
-        ref = new F();
-        Adopt(ref);
+        F *form = new F();
+        ref = form;
+        Adopt(form, [&ref, form] {
+            if (ref == form)
+                ref = nullptr;
+        });
     }
 
     // Runs the message loop until the main form closes. Returns its exit code.
@@ -68,21 +75,19 @@ public:
     // Replaces the standard error display, e.g. in tests.
     std::function<void(const QString &message)> OnException;
 
-    TForm *MainForm() const { return m_mainForm; }
-    QString Title() const { return m_title; }
-    void SetTitle(const QString &title) { m_title = title; }
-
     // Called by a form on its close: ends the loop when it is the main form.
     void FormClosed(TForm *form);
 
 private:
-    void Adopt(TForm *form);
+    void Adopt(TForm *form, std::function<void()> forget);
+    void Free(TForm *form);
     static void RunHandler(const std::function<void()> &handler);
 
     QApplication *m_app = nullptr;
     bool m_ownsApp = false;
     TForm *m_mainForm = nullptr;
     QList<TForm *> m_forms;
+    QHash<TForm *, std::function<void()>> m_forget;
     QString m_title = QStringLiteral("Threads");
     bool m_closing = false;
     bool m_closePending = false;

@@ -10,7 +10,7 @@
 
 TBitBtn::TBitBtn(QWidget *parent, const QString &name, const QString &caption, TBitBtnKind kind,
                  int left, int top, int width, int height)
-    : QPushButton(caption, parent), m_kind(kind)
+    : QPushButton(caption, parent)
 {
     setObjectName(name);
     setGeometry(left, top, width, height);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Object.h"
+
 #include <QPushButton>
 
 #include <functional>
-
-using TObject = QObject;
 
 enum class TBitBtnKind { bkOK, bkCancel };
 
@@ -27,8 +27,6 @@ public:
     TBitBtn(QWidget *parent, const QString &name, const QString &caption, TBitBtnKind kind,
             int left, int top, int width, int height);
 
-    TBitBtnKind Kind() const { return m_kind; }
-
     // The glyph of a kind: 18 × 18, drawn again at 36 × 36 for scaled
     // screens, with its greyed twin as the disabled mode.
     static QIcon Glyph(TBitBtnKind kind);
@@ -47,6 +45,4 @@ protected:
 private:
     bool DrawnAsDefault() const;
     void UpdateButtons();
-
-    TBitBtnKind m_kind;
 };

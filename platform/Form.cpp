@@ -141,7 +141,7 @@ void TForm::hideEvent(QHideEvent *event)
 
 void TForm::closeEvent(QCloseEvent *event)
 {
-    TCloseAction action = m_main ? TCloseAction::caFree : TCloseAction::caHide;
+    TCloseAction action = TCloseAction::caHide;
     if (m_main && Application) {
         // The main form's close is final: it begins once, and everything
         // after it in the same batch of events is dropped.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Object.h"
+
 #include <QFont>
 #include <QList>
 #include <QMargins>
@@ -8,10 +10,8 @@
 #include <functional>
 
 class TBitBtn;
-class QObject;
-using TObject = QObject;
 
-enum class TCloseAction { caNone, caHide, caFree };
+enum class TCloseAction { caNone, caHide };
 
 // A top-level window with a fixed single border, system menu and minimize only,
 // laid out in pixels as designed. Left, Top and Width are the outer geometry,
@@ -54,14 +54,12 @@ public:
     void SetDefaultButton(TBitBtn *button) { m_defaultButton = button; }
     void SetCancelButton(TBitBtn *button) { m_cancelButton = button; }
     TBitBtn *DefaultButton() const { return m_defaultButton; }
-    TBitBtn *CancelButton() const { return m_cancelButton; }
 
     // Events, run on the UI thread by the layer; an exception escaping one is
     // shown with the standard error message.
     std::function<void(TObject *Sender)> OnShow;
     std::function<void(TObject *Sender, TCloseAction &Action)> OnClose;
 
-    bool IsMain() const { return m_main; }
     void SetMain(bool main) { m_main = main; }
 
 #ifdef THREADS_TEST_SEAMS

@@ -14,13 +14,6 @@ TTimer::TTimer(QObject *owner, const QString &name, int interval, bool enabled)
     Update();
 }
 
-void TTimer::SetInterval(int ms)
-{
-    m_timer.setInterval(ms);
-    if (m_enabled)
-        m_timer.start();
-}
-
 void TTimer::SetEnabled(bool enabled)
 {
     if (enabled == m_enabled)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Object.h"
+
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
-
-using TObject = QObject;
 
 // A repeating timer on the UI thread. Arming an armed timer does not restart
 // its countdown.
@@ -17,7 +17,6 @@ public:
     TTimer(QObject *owner, const QString &name, int interval, bool enabled = true);
 
     int Interval() const { return m_timer.interval(); }
-    void SetInterval(int ms);
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Object.h"
+
 #include <QWidget>
 
 #include <functional>
 
 class QToolButton;
-using TObject = QObject;
 
 // A pair of horizontal arrows without a buddy control. The left arrow steps
 // Position down by Increment, the right arrow up; Position never leaves

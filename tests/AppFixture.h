@@ -7,6 +7,7 @@
 #include "UnitA.h"
 #include "UnitB.h"
 
+#include <QObject>
 #include <QStringList>
 #include <QTest>
 
@@ -92,4 +93,22 @@ public:
 
 private:
     TApplication *m_app;
+};
+
+// A test class whose every test function runs on fresh windows: init()
+// creates the fixture, cleanup() deletes it.
+class AppFixtureTest : public QObject
+{
+    Q_OBJECT
+
+protected slots:
+    void init() { m_fixture = new AppFixture; }
+    void cleanup()
+    {
+        delete m_fixture;
+        m_fixture = nullptr;
+    }
+
+protected:
+    AppFixture *m_fixture = nullptr;
 };

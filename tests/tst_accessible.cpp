@@ -26,14 +26,11 @@ void Walk(QAccessibleInterface *root, const std::function<void(QAccessibleInterf
 
 } // namespace
 
-class tst_Accessible : public QObject
+class tst_Accessible : public AppFixtureTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void everyControlIsNamed();
     void roles_data();
     void roles();
@@ -45,21 +42,7 @@ private slots:
     void listLinesAndLabelsReadable();
     void listLinesFollowClearAndSelection();
     void tabMovesBetweenButtonsOnly();
-
-private:
-    AppFixture *m_fixture = nullptr;
 };
-
-void tst_Accessible::init()
-{
-    m_fixture = new AppFixture;
-}
-
-void tst_Accessible::cleanup()
-{
-    delete m_fixture;
-    m_fixture = nullptr;
-}
 
 void tst_Accessible::everyControlIsNamed()
 {

@@ -9,18 +9,11 @@
 // handler and no synchronized method runs again and no worker is created,
 // whatever comes in the same batch of events; a close that comes while a
 // handler still runs is made once that handler has returned.
-class tst_Application : public QObject
+class tst_Application : public AppFixtureTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { m_fixture = new AppFixture; }
-    void cleanup()
-    {
-        delete m_fixture;
-        m_fixture = nullptr;
-    }
-
     void lateEventAfterClose_data();
     void lateEventAfterClose();
     void queuedCallAfterClose();
@@ -31,7 +24,6 @@ private:
     // Counts the program's handlers as they run, and lets them run.
     void CountHandlers();
 
-    AppFixture *m_fixture = nullptr;
     int m_handled = 0;
 };
 

@@ -5,28 +5,20 @@
 // The windows as a form shows them: their arrangement when the control window
 // is first shown, the fade-in on the first timer tick, and where the keyboard
 // focus goes.
-class tst_Form : public QObject
+class tst_Form : public AppFixtureTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { m_fixture = new AppFixture; }
-    void cleanup()
-    {
-        delete m_fixture;
-        m_fixture = nullptr;
-    }
-
     void createdTransparentAtDesignedPlaces();
     void showLinesUpTheResultWindows();
     void firstTickFadesInOnce();
     void startShowsClosedWindowWhereItStands();
     void onlyButtonsTakeTheFocus();
+    void referencesClearedWhenFreed();
 
 private:
     static QList<TForm *> Forms() { return {Form1, Form2, Form3, Form4}; }
-
-    AppFixture *m_fixture = nullptr;
 };
 
 void tst_Form::createdTransparentAtDesignedPlaces()
@@ -135,6 +127,16 @@ void tst_Form::onlyButtonsTakeTheFocus()
     QCOMPARE(QApplication::focusWidget(), Form1->BitBtnStop);
     QTest::keyClick(Form1, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Form1->BitBtnStart);
+}
+
+// The application owns the forms it creates: deleting it frees them and sets
+// the references they were created into back to nullptr.
+void tst_Form::referencesClearedWhenFreed()
+{
+    QVERIFY(Form1 && Form2 && Form3 && Form4);
+    delete m_fixture;
+    m_fixture = nullptr;
+    QCOMPARE(Forms(), (QList<TForm *>{nullptr, nullptr, nullptr, nullptr}));
 }
 
 QTEST_MAIN(tst_Form)

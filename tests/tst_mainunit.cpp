@@ -2,18 +2,11 @@
 
 #include <QtTest>
 
-class tst_MainUnit : public QObject
+class tst_MainUnit : public AppFixtureTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { m_fixture = new AppFixture; }
-    void cleanup()
-    {
-        delete m_fixture;
-        m_fixture = nullptr;
-    }
-
     void defaults();
     void settings_data();
     void settings();
@@ -24,9 +17,6 @@ private slots:
     void startInMidRunBeginsAfresh();
     void runKeepsItsN();
     void closeInPauseEndsWorkers();
-
-private:
-    AppFixture *m_fixture = nullptr;
 };
 
 void tst_MainUnit::defaults()

@@ -1,4 +1,6 @@
 #include "AppFixture.h"
+#include "Palindrome.h"
+#include "ThreePointOrder.h"
 
 #include <QtTest>
 
@@ -9,36 +11,25 @@
 // The control window when the system refuses a worker thread: Start shows the
 // standard error message, the workers made before the refusal run to their
 // end, and the next Start works as ever.
-class tst_MainUnitFailure : public QObject
+class tst_MainUnitFailure : public AppFixtureTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { m_fixture = new AppFixture; }
     void cleanup()
     {
         platform_testing::FailThreadCreation(0);
         platform_testing::FailSynchronize(0);
-        delete m_fixture;
-        m_fixture = nullptr;
+        AppFixtureTest::cleanup();
     }
 
     void refusedWorker_data();
     void refusedWorker();
     void producerFails_data();
     void producerFails();
-
-private:
-    AppFixture *m_fixture = nullptr;
 };
 
 namespace {
-
-bool IsPalindromeValue(int value)
-{
-    const QString digits = QString::number(std::abs(value));
-    return std::equal(digits.begin(), digits.begin() + digits.size() / 2, digits.rbegin());
-}
 
 // "Thread B" must hold one verdict line per element "Thread A" lists, in order,
 // each right for the value as made; with ordered set, the orderer ran, and a
@@ -49,15 +40,15 @@ bool VerdictsFit(const QList<int> &made, bool ordered)
     if (lines.size() != made.size())
         return false;
     const int n = int(made.size());
-    const int M = (n - 1) / 2, L = n - 1;
+    const int M = MiddlePosition(uint32_t(n)), L = n - 1;
     for (int i = 0; i < n; ++i) {
         QList<int> values{made[i]};
         if (ordered && (i == 0 || i == M || i == L))
             values = {made[0], made[M], made[L]};
         bool right = false;
         for (int v : values) {
-            const QString verdict
-                    = IsPalindromeValue(v) ? QStringLiteral("Palindrom") : QStringLiteral("No");
+            const QString verdict = IsPalindrome(AbsoluteDigits(v)) ? QStringLiteral("Palindrom")
+                                                                    : QStringLiteral("No");
             right = right || lines[i] == QStringLiteral("A[%1] - %2").arg(i + 1).arg(verdict);
         }
         if (!right)
@@ -123,7 +114,7 @@ void tst_MainUnitFailure::refusedWorker()
     const QList<int> ordered = AppFixture::ValuesOf(Form4->ListBox1);
     QCOMPARE(ordered.size(), n);
     QCOMPARE(ordered, AppFixture::ElementsOf());
-    const int M = (n - 1) / 2;
+    const int M = MiddlePosition(uint32_t(n));
     QVERIFY(ordered[0] <= ordered[M] && ordered[M] <= ordered[n - 1]);
 }
 

@@ -1,4 +1,6 @@
 #include "AppFixture.h"
+#include "Palindrome.h"
+#include "ThreePointOrder.h"
 
 #include <QtTest>
 
@@ -109,19 +111,13 @@ int VerdictOf(const QString &line, int position)
     return -1;
 }
 
-bool IsPalindromeValue(int value)
-{
-    const QString digits = QString::number(std::abs(value));
-    return std::equal(digits.begin(), digits.begin() + digits.size() / 2, digits.rbegin());
-}
-
 // The values that position p of an array of n elements, as made in made, can
 // hold at any moment while the orderer exchanges positions 0, M and n − 1:
 // before the first exchange, between the two (for every tie the orderer may
 // break either way), and after the second.
 QList<int> PossibleValues(const QList<int> &made, int n, int p)
 {
-    const int M = (n - 1) / 2, L = n - 1;
+    const int M = MiddlePosition(uint32_t(n)), L = n - 1;
     if (p != 0 && p != M && p != L)
         return {made[p]};
     QList<int> values{made[p]};
@@ -187,14 +183,14 @@ bool tst_Stress::CheckRun(bool ended, QString &why)
         const QList<int> possible
                 = a.size() == n ? PossibleValues(made, n, i) : QList<int>{made[i]};
         for (int v : possible)
-            right = right || IsPalindromeValue(v) == bool(verdict);
+            right = right || IsPalindrome(AbsoluteDigits(v)) == bool(verdict);
         if (!right)
             return why = QStringLiteral("wrong verdict \"%1\" for %2").arg(b[i]).arg(made[i]),
                    false;
     }
 
     if (!c.isEmpty()) {
-        const int M = (n - 1) / 2, L = n - 1;
+        const int M = MiddlePosition(uint32_t(n)), L = n - 1;
         for (int i = 0; i < n; ++i) {
             if (i != 0 && i != M && i != L && ordered[i] != made[i])
                 return why = QStringLiteral("\"Thread C\" changed position %1").arg(i + 1), false;

@@ -5,27 +5,17 @@
 
 #include <ctime>
 
-class tst_UnitThreadA : public QObject
+class tst_UnitThreadA : public AppFixtureTest
 {
     Q_OBJECT
 
 private slots:
-    void init() { m_fixture = new AppFixture; }
-    void cleanup()
-    {
-        delete m_fixture;
-        m_fixture = nullptr;
-    }
-
     void elementLine_data();
     void elementLine();
     void run_data();
     void run();
     void stopEndsWithoutFurtherLine();
     void sameSecondSameValues();
-
-private:
-    AppFixture *m_fixture = nullptr;
 };
 
 void tst_UnitThreadA::elementLine_data()

@@ -18,9 +18,3 @@ TForm4::TForm4() : TForm(QStringLiteral("Form4"), QStringLiteral("Thread C"), 15
     SetAlphaBlend(true);
     SetAlphaBlendValue(0);
 }
-
-TForm4::~TForm4()
-{
-    if (Form4 == this)
-        Form4 = nullptr;
-}

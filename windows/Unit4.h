@@ -13,7 +13,6 @@ class TForm4 : public TForm
 
 public:
     TForm4();
-    ~TForm4() override;
 
     TGroupBox *GroupBoxC1;
     TLabel *Labelmin;

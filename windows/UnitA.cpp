@@ -16,9 +16,3 @@ TForm2::TForm2() : TForm(QStringLiteral("Form2"), QStringLiteral("Thread A"), 15
     SetAlphaBlend(true);
     SetAlphaBlendValue(0);
 }
-
-TForm2::~TForm2()
-{
-    if (Form2 == this)
-        Form2 = nullptr;
-}

@@ -16,7 +16,6 @@ class TForm2 : public TForm
 
 public:
     TForm2();
-    ~TForm2() override;
 
     TGroupBox *GroupBoxA;
     TListBox *ListBoxA;

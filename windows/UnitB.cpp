@@ -11,9 +11,3 @@ TForm3::TForm3() : TForm(QStringLiteral("Form3"), QStringLiteral("Thread B"), 15
     SetAlphaBlend(true);
     SetAlphaBlendValue(0);
 }
-
-TForm3::~TForm3()
-{
-    if (Form3 == this)
-        Form3 = nullptr;
-}

@@ -11,7 +11,6 @@ class TForm3 : public TForm
 
 public:
     TForm3();
-    ~TForm3() override;
 
     TGroupBox *GroupBoxB;
     TListBox *ListBoxB;
