@@ -7,8 +7,9 @@ class QWidget;
 namespace platform_detail {
 
 // What the layer needs to ask of the window system beyond Qt's own calls.
-// Every call works on any Qt platform; outside X11 each falls back to what Qt
-// knows. UI thread only.
+// Built on libxcb, which the program therefore needs to build and to start;
+// while it runs, every call works on any Qt platform: outside X11 each falls
+// back to what Qt knows. UI thread only.
 class WindowSystem
 {
 public:

@@ -1,10 +1,10 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Runs the real program in a real X window under a window manager and checks
 what a user sees: the four windows side by side at their designed sizes, opaque
 once faded in, a run started with Enter that fills the three result windows, a
 closed result window that Start brings back where it stood, and a clean exit.
 
-Usage: tests/xsession /usr/bin/python3 tests/e2e_window.py THREADS SCREENSHOT
+Usage: tests/xsession python3 tests/e2e_window.py THREADS SCREENSHOT
 
 Needs xdotool, xwininfo and xprop (x11-utils) and ImageMagick's import. Saves
 a picture of the finished run to SCREENSHOT.
