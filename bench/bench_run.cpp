@@ -64,7 +64,7 @@ void Set(TUpDown *upDown, int value)
         const int step = upDown->Increment();
         const bool fromBelow = value - step >= upDown->Min();
         upDown->SetPosition(fromBelow ? value - step : value + step);
-        upDown->Press(fromBelow ? +1 : -1);
+        upDown->Press(fromBelow ? TUDBtnType::btNext : TUDBtnType::btPrev);
     });
 }
 

@@ -53,11 +53,12 @@ void AccessibleUpDown::setCurrentValue(const QVariant &value)
         const int position = control->Position();
         if (position == target)
             return;
-        const int direction = target > position ? 1 : -1;
-        const int next = control->NextPosition(direction);
-        if ((direction > 0 && next > target) || (direction < 0 && next < target))
+        const bool up = target > position;
+        const TUDBtnType button = up ? TUDBtnType::btNext : TUDBtnType::btPrev;
+        const int next = control->NextPosition(button);
+        if ((up && next > target) || (!up && next < target))
             return;
-        control->Press(direction);
+        control->Press(button);
         // A changing handler that refuses the move, or a zero increment.
         if (control->Position() == position)
             return;
@@ -89,9 +90,9 @@ void AccessibleUpDown::doAction(const QString &actionName)
     if (!upDown()->isEnabled())
         return;
     if (actionName == increaseAction())
-        upDown()->Press(+1);
+        upDown()->Press(TUDBtnType::btNext);
     else if (actionName == decreaseAction())
-        upDown()->Press(-1);
+        upDown()->Press(TUDBtnType::btPrev);
 }
 
 QStringList AccessibleUpDown::keyBindingsForAction(const QString &) const

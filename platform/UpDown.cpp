@@ -21,19 +21,19 @@ TUpDown::TUpDown(QWidget *parent, const QString &name, int left, int top, int wi
         const char *accessibleName;
         int x;
         int w;
-        int direction;
+        TUDBtnType kind;
     };
     for (const Arrow &arrow :
-         {Arrow{m_down, Qt::LeftArrow, "Down", "Уменьшить", 0, half, -1},
-          Arrow{m_up, Qt::RightArrow, "Up", "Увеличить", half, width - half, +1}}) {
+         {Arrow{m_down, Qt::LeftArrow, "Down", "Уменьшить", 0, half, TUDBtnType::btPrev},
+          Arrow{m_up, Qt::RightArrow, "Up", "Увеличить", half, width - half, TUDBtnType::btNext}}) {
         arrow.button->setObjectName(name + QLatin1String(arrow.suffix));
         arrow.button->setAccessibleName(QString::fromUtf8(arrow.accessibleName));
         arrow.button->setArrowType(arrow.type);
         arrow.button->setGeometry(arrow.x, 0, arrow.w, height);
         arrow.button->setFocusPolicy(Qt::NoFocus);
         arrow.button->setAutoRepeat(true);
-        const int direction = arrow.direction;
-        connect(arrow.button, &QToolButton::clicked, this, [this, direction] { Press(direction); });
+        const TUDBtnType kind = arrow.kind;
+        connect(arrow.button, &QToolButton::clicked, this, [this, kind] { Press(kind); });
     }
     setFocusPolicy(Qt::NoFocus);
 }
@@ -66,17 +66,18 @@ void TUpDown::MoveTo(int position)
     }
 }
 
-int TUpDown::NextPosition(int direction) const
+int TUpDown::NextPosition(TUDBtnType button) const
 {
-    const qint64 wanted = qint64(m_position) + qint64(direction) * m_increment;
+    const qint64 step = button == TUDBtnType::btNext ? m_increment : -qint64(m_increment);
+    const qint64 wanted = qint64(m_position) + step;
     return int(qBound(qint64(m_min), wanted, qint64(m_max)));
 }
 
-void TUpDown::Press(int direction)
+void TUpDown::Press(TUDBtnType button)
 {
     if (TApplication::Closing())
         return;
-    const int next = NextPosition(direction);
+    const int next = NextPosition(button);
     bool allow = true;
     if (OnChanging)
         TApplication::HandleEvent([&] { OnChanging(this, allow, next); });

@@ -8,6 +8,10 @@
 
 class QToolButton;
 
+// The arrows of an up-down control: btNext the right one, which steps up,
+// btPrev the left one, which steps down.
+enum class TUDBtnType { btNext, btPrev };
+
 // A pair of horizontal arrows without a buddy control. The left arrow steps
 // Position down by Increment, the right arrow up; Position never leaves
 // Min … Max and does not wrap around. OnChanging runs before each move with the
@@ -30,10 +34,10 @@ public:
     void SetIncrement(int increment) { m_increment = increment; }
     void SetPosition(int position);
 
-    // Presses an arrow: +1 for the right (up) arrow, −1 for the left (down) one.
-    void Press(int direction);
+    // Presses an arrow.
+    void Press(TUDBtnType button);
     // The position a press of that arrow leads to, within Min … Max.
-    int NextPosition(int direction) const;
+    int NextPosition(TUDBtnType button) const;
 
     std::function<void(TObject *Sender, bool &AllowChange, int NewValue)> OnChanging;
 

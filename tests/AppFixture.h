@@ -60,7 +60,7 @@ public:
     static void SetUpDown(TUpDown *upDown, int value)
     {
         for (int i = 0; i < 200 && upDown->Position() != value; ++i)
-            upDown->Press(upDown->Position() < value ? +1 : -1);
+            upDown->Press(upDown->Position() < value ? TUDBtnType::btNext : TUDBtnType::btPrev);
     }
 
     // The values of element lines "A[i] = v", checking positions 1, 2, … in order.

@@ -60,8 +60,10 @@ void tst_Application::lateEventAfterClose_data()
     });
     QTest::newRow("Stop clicked") << std::function<void()>([] { Form1->BitBtnStop->click(); });
     QTest::newRow("Esc") << std::function<void()>([] { QTest::keyClick(Form1, Qt::Key_Escape); });
-    QTest::newRow("N arrow") << std::function<void()>([] { Form1->UpDownN->Press(+1); });
-    QTest::newRow("T arrow") << std::function<void()>([] { Form1->UpDownT->Press(+1); });
+    QTest::newRow("N arrow") << std::function<void()>(
+            [] { Form1->UpDownN->Press(TUDBtnType::btNext); });
+    QTest::newRow("T arrow") << std::function<void()>(
+            [] { Form1->UpDownT->Press(TUDBtnType::btNext); });
     QTest::newRow("timer tick") << std::function<void()>([] {
         Form1->Timer1->SetEnabled(true);
         // The timer's interval is 200 ms: two ticks would be due meanwhile.

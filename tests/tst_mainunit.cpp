@@ -70,7 +70,7 @@ void tst_MainUnit::settings()
     auto *upDown = Form1->findChild<TUpDown *>(control);
     QVERIFY(upDown);
     for (int direction : presses)
-        upDown->Press(direction);
+        upDown->Press(direction > 0 ? TUDBtnType::btNext : TUDBtnType::btPrev);
     const bool isN = control == QLatin1String("UpDownN");
     QCOMPARE(uint(upDown->Position()), value);
     QCOMPARE(isN ? Form1->N.load() : Form1->T.load(), value);

@@ -297,18 +297,18 @@ void tst_Stress::Perform(Op op)
         break;
     case Op::NUp:
         if (Form1->UpDownN->Position() < 5)
-            Form1->UpDownN->Press(+1);
+            Form1->UpDownN->Press(TUDBtnType::btNext);
         break;
     case Op::NDown:
-        Form1->UpDownN->Press(-1);
+        Form1->UpDownN->Press(TUDBtnType::btPrev);
         break;
     case Op::TUp:
         if (Form1->UpDownT->Position() < 300)
-            Form1->UpDownT->Press(+1);
+            Form1->UpDownT->Press(TUDBtnType::btNext);
         m_run.maxT = std::max(m_run.maxT, Form1->T.load());
         break;
     case Op::TDown:
-        Form1->UpDownT->Press(-1);
+        Form1->UpDownT->Press(TUDBtnType::btPrev);
         break;
     case Op::CloseResultWindow: {
         TForm *forms[] = {Form2, Form3, Form4};
