@@ -10,7 +10,7 @@
 
 TForm1 *Form1 = nullptr;
 
-TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 185, 241, 372, 416)
+TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 372, 416, 185, 241)
 {
     GroupBoxCountThreads
             = new TGroupBox(this, QStringLiteral("GroupBoxCountThreads"),

@@ -10,8 +10,8 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
-TForm::TForm(const QString &name, const QString &caption, int clientWidth, int clientHeight,
-             int left, int top)
+TForm::TForm(const QString &name, const QString &caption, int left, int top, int clientWidth,
+             int clientHeight)
     : QWidget(nullptr,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                       | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)

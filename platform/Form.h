@@ -24,10 +24,11 @@ class TForm : public QWidget
     Q_OBJECT
 
 public:
-    // name is the object name; the client area is clientWidth × clientHeight,
-    // designed at left, top.
-    TForm(const QString &name, const QString &caption, int clientWidth, int clientHeight, int left,
-          int top);
+    // name is the object name; the window is designed at left, top (outer
+    // corner) with a client area of clientWidth × clientHeight, in the controls'
+    // order of left, top, width, height.
+    TForm(const QString &name, const QString &caption, int left, int top, int clientWidth,
+          int clientHeight);
 
     // "MS Sans Serif" at 11 pixels (8 points), the font every window is designed in.
     static QFont DesignedFont();

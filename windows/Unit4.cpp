@@ -2,7 +2,7 @@
 
 TForm4 *Form4 = nullptr;
 
-TForm4::TForm4() : TForm(QStringLiteral("Form4"), QStringLiteral("Thread C"), 154, 240, 553, 141)
+TForm4::TForm4() : TForm(QStringLiteral("Form4"), QStringLiteral("Thread C"), 553, 141, 154, 240)
 {
     GroupBoxC1 = new TGroupBox(this, QStringLiteral("GroupBoxC1"), QStringLiteral("min, av, max"),
                                0, 0, 154, 65);

@@ -8,7 +8,7 @@ QString ElementLine(uint32_t position, int32_t value)
             + QString::number(value);
 }
 
-TForm2::TForm2() : TForm(QStringLiteral("Form2"), QStringLiteral("Thread A"), 153, 241, 232, 142)
+TForm2::TForm2() : TForm(QStringLiteral("Form2"), QStringLiteral("Thread A"), 232, 142, 153, 241)
 {
     GroupBoxA = new TGroupBox(this, QStringLiteral("GroupBoxA"),
                               QStringLiteral("Создаваемый массив"), 0, 0, 153, 241);

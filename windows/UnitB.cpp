@@ -2,7 +2,7 @@
 
 TForm3 *Form3 = nullptr;
 
-TForm3::TForm3() : TForm(QStringLiteral("Form3"), QStringLiteral("Thread B"), 153, 241, 392, 141)
+TForm3::TForm3() : TForm(QStringLiteral("Form3"), QStringLiteral("Thread B"), 392, 141, 153, 241)
 {
     GroupBoxB = new TGroupBox(this, QStringLiteral("GroupBoxB"), QStringLiteral("Палиндромы"), 0, 0,
                               153, 241);
