@@ -65,6 +65,8 @@ public:
         }
         s.selectable = true;
         s.selected = m_list->Selected() == m_index;
+        s.focusable = true;
+        s.focused = m_list->hasFocus() && m_list->Caret() == m_index;
         if (!m_list->LineRect(m_index).intersects(m_list->viewport()->rect()))
             s.offscreen = true;
         if (!m_list->isVisible())
@@ -117,6 +119,13 @@ QAccessibleInterface *AccessibleListBox::child(int index) const
     auto *line = new AccessibleListLine(list(), index);
     m_lines.insert(index, QAccessible::registerAccessibleInterface(line));
     return line;
+}
+
+QAccessibleInterface *AccessibleListBox::focusChild() const
+{
+    if (!list()->hasFocus() || list()->Count() == 0)
+        return nullptr;
+    return child(list()->Caret());
 }
 
 int AccessibleListBox::indexOfChild(const QAccessibleInterface *child) const

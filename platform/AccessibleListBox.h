@@ -9,7 +9,8 @@ namespace platform_detail {
 
 // Shows a TListBox to assistive technology as a list whose children are its
 // lines, in order, each a list item named by its text; the selected line
-// reads as selected. Its name is the list's accessible name (the caption of
+// reads as selected, and while the list has the focus its caret line reads as
+// the focused child. Its name is the list's accessible name (the caption of
 // its group box). The scroll bar and the viewport are not children: a screen
 // reader moves through the lines themselves.
 class AccessibleListBox : public QAccessibleWidget
@@ -22,6 +23,7 @@ public:
     QAccessibleInterface *child(int index) const override;
     int indexOfChild(const QAccessibleInterface *child) const override;
     QAccessibleInterface *childAt(int x, int y) const override;
+    QAccessibleInterface *focusChild() const override;
 
 private:
     TListBox *list() const;

@@ -4,11 +4,15 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionSlider>
 
 namespace {
@@ -94,7 +98,7 @@ TListBox::TListBox(QWidget *parent, const QString &name, int left, int top, int 
     platform_detail::InstallAccessibleFactory();
     setObjectName(name);
     setGeometry(left, top, width, height);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setBackgroundRole(QPalette::Base);
@@ -125,8 +129,11 @@ void TListBox::SetSelected(int index)
     if (index == m_selected)
         return;
     const int before = m_selected;
+    const int caretBefore = m_caret;
     m_selected = index;
-    for (int line : {before, index}) {
+    if (index >= 0)
+        m_caret = index;
+    for (int line : {before, caretBefore, index}) {
         if (line >= 0)
             viewport()->update(LineRect(line));
     }
@@ -134,6 +141,8 @@ void TListBox::SetSelected(int index)
         QAccessibleEvent event(this, QAccessible::Selection);
         event.setChild(index);
         QAccessible::updateAccessibility(&event);
+        if (hasFocus())
+            NotifyFocus();
     }
     emit SelectionChanged(index);
 }
@@ -169,10 +178,14 @@ void TListBox::AddLine(const QString &line)
     const QRect rect = LineRect(index);
     if (rect.intersects(viewport()->rect()))
         viewport()->update(rect);
+    UpdateDescription();
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::ObjectCreated);
         event.setChild(index);
         QAccessible::updateAccessibility(&event);
+        // The focus passes from the empty list to its first line.
+        if (index == 0 && hasFocus())
+            NotifyFocus();
     }
     emit LineAdded(index);
 }
@@ -190,9 +203,13 @@ void TListBox::ClearLines()
     }
     m_lines.clear();
     m_selected = -1;
+    m_caret = 0;
     ++m_generation;
     UpdateScrollBar();
     viewport()->update();
+    UpdateDescription();
+    if (QAccessible::isActive() && hasFocus())
+        NotifyFocus();
     emit Cleared();
 }
 
@@ -212,8 +229,14 @@ void TListBox::UpdateScrollBar()
 
 void TListBox::paintEvent(QPaintEvent *event)
 {
-    if (m_lines.empty())
+    if (m_lines.empty()) {
+        // An empty list with the focus shows where its first line will stand.
+        if (hasFocus()) {
+            QPainter painter(viewport());
+            PaintFocus(painter, 0);
+        }
         return;
+    }
     const QRect dirty = event->rect();
     const int top = TopLine();
     const int first = top + qMax(0, dirty.top()) / LineHeight;
@@ -259,6 +282,19 @@ void TListBox::PaintLine(QPainter &painter, int index)
     painter.setClipRect(textRect, Qt::IntersectClip);
     painter.drawStaticText(placed.topLeft(), entry.glyphs);
     painter.restore();
+    if (index == m_caret && hasFocus())
+        PaintFocus(painter, index);
+}
+
+void TListBox::PaintFocus(QPainter &painter, int index)
+{
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = LineRect(index);
+    option.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    option.backgroundColor
+            = palette().color(index == m_selected ? QPalette::Highlight : QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 void TListBox::SelectAt(const QPoint &point)
@@ -289,6 +325,111 @@ void TListBox::mouseMoveEvent(QMouseEvent *event)
     if (event->buttons() & Qt::LeftButton)
         SelectAt(event->position().toPoint());
     event->accept();
+}
+
+int TListBox::KeyTarget(int key) const
+{
+    const int last = Count() - 1;
+    const int page = LinesInView();
+    const int top = TopLine();
+    const int bottom = qMin(last, top + page - 1);
+    // With no line selected, a key first selects the caret line itself.
+    const int from = m_selected >= 0 ? m_caret : -1;
+    int target;
+    switch (key) {
+    case Qt::Key_Up:
+        target = from < 0 ? m_caret : from - 1;
+        break;
+    case Qt::Key_Down:
+        target = from < 0 ? m_caret : from + 1;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = last;
+        break;
+    // A page key goes to the last (first) line in view, and from there a page on.
+    case Qt::Key_PageDown:
+        target = from < bottom ? bottom : from + page - 1;
+        break;
+    case Qt::Key_PageUp:
+        target = from > top || from < 0 ? top : from - (page - 1);
+        break;
+    default:
+        return -2;
+    }
+    return qBound(0, target, last);
+}
+
+void TListBox::ScrollToShow(int index)
+{
+    const int top = TopLine();
+    const int page = LinesInView();
+    if (index < top)
+        verticalScrollBar()->setValue(index);
+    else if (index >= top + page)
+        verticalScrollBar()->setValue(index - page + 1);
+}
+
+void TListBox::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    const int target = plain ? KeyTarget(event->key()) : -2;
+    if (target == -2) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_lines.empty())
+        return;
+    ScrollToShow(target);
+    SetSelected(target);
+}
+
+void TListBox::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update(LineRect(m_caret));
+    if (QAccessible::isActive() && !m_lines.empty())
+        NotifyFocus();
+}
+
+void TListBox::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update(LineRect(m_caret));
+}
+
+void TListBox::NotifyFocus()
+{
+    QAccessibleEvent event(this, QAccessible::Focus);
+    if (!m_lines.empty())
+        event.setChild(m_caret);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TListBox::SetDescribedBy(const QList<QLabel *> &labels)
+{
+    m_describedBy.clear();
+    for (QLabel *label : labels)
+        m_describedBy.append(label);
+    UpdateDescription();
+}
+
+void TListBox::UpdateDescription()
+{
+    if (m_describedBy.isEmpty())
+        return;
+    QStringList texts;
+    for (const QPointer<QLabel> &label : std::as_const(m_describedBy)) {
+        if (label && !label->text().trimmed().isEmpty())
+            texts.append(label->text().trimmed());
+    }
+    const QString description = texts.join(QStringLiteral(", "));
+    // Sends the change on to assistive technology.
+    if (description != accessibleDescription())
+        setAccessibleDescription(description);
 }
 
 void TListBox::resizeEvent(QResizeEvent *event)

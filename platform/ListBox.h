@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QList>
+#include <QPointer>
 #include <QStaticText>
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
+class QLabel;
 class TListBox;
 
 // The lines of a list box.
@@ -28,6 +31,12 @@ private:
 // A list of text lines, 13 pixels each, appended at the end; the view does not
 // scroll to follow new lines. A vertical scroll bar appears once the lines do
 // not fit, and scrolls a whole line at a time. A click selects a line.
+//
+// It is a tab stop. With the focus, Up/Down, PageUp/PageDown and Home/End move
+// the selection, and the view scrolls just enough to show the selected line; a
+// focus rectangle marks the line the keys move from (the first line while none
+// has been selected). Other keys go on to the window. A selection stays on its
+// line as lines are added; Clear removes it.
 //
 // Adding a line repaints that line alone when it is in view, and nothing of the
 // view otherwise (the scroll bar repaints when its range changes). UI thread
@@ -51,8 +60,13 @@ public:
     int Selected() const { return m_selected; }
     void SetSelected(int index);
 
+    // The line the focus rectangle marks and the keys move from: the line
+    // selected last, or the first line.
+    int Caret() const { return m_caret; }
+
     // The first line in view (the scroll position).
     int TopLine() const;
+    int LinesInView() const;
     // Where line index stands, in the coordinates of viewport(); it may lie
     // outside the viewport.
     QRect LineRect(int index) const;
@@ -62,6 +76,13 @@ public:
     // Changes at every Clear that removes lines: an index names the same line
     // only while this holds.
     quint64 Generation() const { return m_generation; }
+
+    // Labels that tell what the list shows: their texts, joined, are the
+    // list's accessible description. The description is read afresh whenever a
+    // line is added or the lines are cleared, and assistive technology is told
+    // when it has changed; a caller that changes the labels and then adds the
+    // lines is heard in that order.
+    void SetDescribedBy(const QList<QLabel *> &labels);
 
 signals:
     // After line index has been added at the end.
@@ -75,6 +96,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -94,12 +118,21 @@ private:
     void AddLine(const QString &line);
     void ClearLines();
     void UpdateScrollBar();
-    int LinesInView() const;
     void PaintLine(QPainter &painter, int index);
+    void PaintFocus(QPainter &painter, int index);
     void SelectAt(const QPoint &point);
+    // The line a navigation key leads to from the caret, or -2 for another key.
+    int KeyTarget(int key) const;
+    void ScrollToShow(int index);
+    // Tells assistive technology that the caret line (or the list itself,
+    // when it has no lines) has the focus.
+    void NotifyFocus();
+    void UpdateDescription();
 
     TStrings m_items;
     std::vector<Entry> m_lines;
     int m_selected = -1;
+    int m_caret = 0;
+    QList<QPointer<QLabel>> m_describedBy;
     quint64 m_generation = 0;
 };

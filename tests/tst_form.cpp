@@ -114,8 +114,11 @@ void tst_Form::onlyButtonsTakeTheFocus()
 {
     for (TForm *form : Forms()) {
         for (QWidget *widget : form->findChildren<QWidget *>()) {
+            // The control window's buttons; in a result window, its list.
             if (widget->focusPolicy() & Qt::TabFocus)
-                QVERIFY2(qobject_cast<TBitBtn *>(widget), qPrintable(widget->objectName()));
+                QVERIFY2(form == Form1 ? qobject_cast<TBitBtn *>(widget) != nullptr
+                                       : qobject_cast<TListBox *>(widget) != nullptr,
+                         qPrintable(widget->objectName()));
         }
     }
     QCOMPARE(Form1->BitBtnStart->nextInFocusChain(), Form1->BitBtnStop);

@@ -15,6 +15,7 @@ TForm4::TForm4() : TForm(QStringLiteral("Form4"), QStringLiteral("Thread C"), 55
     GroupBoxC2 = new TGroupBox(this, QStringLiteral("GroupBoxC2"),
                                QStringLiteral("Отсортированный массив"), 0, 65, 154, 175);
     ListBox1 = new TListBox(GroupBoxC2, QStringLiteral("ListBox1"), 8, 16, 137, 153);
+    ListBox1->SetDescribedBy({Labelmin, Labelaverage, Labelmax});
     SetAlphaBlend(true);
     SetAlphaBlendValue(0);
 }
