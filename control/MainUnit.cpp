@@ -25,6 +25,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 372
     };
     Label2 = new TLabel(GroupBoxCountThreads, QStringLiteral("Label2"),
                         QStringLiteral("N = 10 элемент(ов)"), 64, 24, 96, 13);
+    UpDownN->SetAccessibleLabel(Label2);
 
     GroupBoxInterval = new TGroupBox(this, QStringLiteral("GroupBoxInterval"),
                                      QStringLiteral("Интервал создания элементов"), 0, 56, 185, 57);
@@ -38,6 +39,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 372
     };
     Label4 = new TLabel(GroupBoxInterval, QStringLiteral("Label4"),
                         QStringLiteral("T = 100 милисекунд"), 64, 24, 101, 13);
+    UpDownT->SetAccessibleLabel(Label4);
 
     GroupBoxThreads = new TGroupBox(this, QStringLiteral("GroupBoxThreads"),
                                     QStringLiteral("Управление потоками"), 0, 112, 185, 129);

@@ -329,37 +329,31 @@ void TListBox::mouseMoveEvent(QMouseEvent *event)
 
 int TListBox::KeyTarget(int key) const
 {
-    const int last = Count() - 1;
     const int page = LinesInView();
-    const int top = TopLine();
-    const int bottom = qMin(last, top + page - 1);
-    // With no line selected, a key first selects the caret line itself.
-    const int from = m_selected >= 0 ? m_caret : -1;
     int target;
     switch (key) {
     case Qt::Key_Up:
-        target = from < 0 ? m_caret : from - 1;
+        target = m_caret - 1;
         break;
     case Qt::Key_Down:
-        target = from < 0 ? m_caret : from + 1;
+        target = m_caret + 1;
+        break;
+    case Qt::Key_PageUp:
+        target = m_caret - (page - 1);
+        break;
+    case Qt::Key_PageDown:
+        target = m_caret + (page - 1);
         break;
     case Qt::Key_Home:
         target = 0;
         break;
     case Qt::Key_End:
-        target = last;
-        break;
-    // A page key goes to the last (first) line in view, and from there a page on.
-    case Qt::Key_PageDown:
-        target = from < bottom ? bottom : from + page - 1;
-        break;
-    case Qt::Key_PageUp:
-        target = from > top || from < 0 ? top : from - (page - 1);
+        target = Count() - 1;
         break;
     default:
         return -2;
     }
-    return qBound(0, target, last);
+    return qBound(0, target, Count() - 1);
 }
 
 void TListBox::ScrollToShow(int index)

@@ -33,9 +33,10 @@ private:
 // not fit, and scrolls a whole line at a time. A click selects a line.
 //
 // It is a tab stop. With the focus, Up/Down, PageUp/PageDown and Home/End move
-// the selection, and the view scrolls just enough to show the selected line; a
-// focus rectangle marks the line the keys move from (the first line while none
-// has been selected). Other keys go on to the window. A selection stays on its
+// the selection from the caret line (a line, or a page less one line, at a
+// time) and the view scrolls just enough to show the selected line; a focus
+// rectangle marks the caret line, the first line until one is selected. Other
+// keys go on to the window. A selection stays on its
 // line as lines are added; Clear removes it.
 //
 // Adding a line repaints that line alone when it is in view, and nothing of the

@@ -4,6 +4,7 @@
 #include "Application.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QToolButton>
 
 TUpDown::TUpDown(QWidget *parent, const QString &name, int left, int top, int width, int height)
@@ -83,4 +84,10 @@ void TUpDown::Press(TUDBtnType button)
         TApplication::HandleEvent([&] { OnChanging(this, allow, next); });
     if (allow)
         MoveTo(next);
+}
+
+void TUpDown::SetAccessibleLabel(QLabel *label)
+{
+    // A label's buddy is what the accessible relations of both are made from.
+    label->setBuddy(this);
 }

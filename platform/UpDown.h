@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QLabel;
 class QToolButton;
 
 // The arrows of an up-down control: btNext the right one, which steps up,
@@ -38,6 +39,10 @@ public:
     void Press(TUDBtnType button);
     // The position a press of that arrow leads to, within Min … Max.
     int NextPosition(TUDBtnType button) const;
+
+    // The label that shows what the arrows set: assistive technology reads it
+    // with the spin button (a label relation, both ways).
+    void SetAccessibleLabel(QLabel *label);
 
     std::function<void(TObject *Sender, bool &AllowChange, int NewValue)> OnChanging;
 
