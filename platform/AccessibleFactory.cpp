@@ -15,6 +15,14 @@ namespace platform_detail {
 
 namespace {
 
+#ifdef THREADS_TEST_SEAMS
+std::function<void(QAccessibleEvent *)> &Observer()
+{
+    static std::function<void(QAccessibleEvent *)> observer;
+    return observer;
+}
+#endif
+
 QAccessibleInterface *CreateInterface(const QString &className, QObject *object)
 {
     if (className == QLatin1String("TUpDown"))
@@ -58,5 +66,30 @@ QString AccessibleName(const QWidget *widget)
     const QString own = widget->accessibleName();
     return own.isEmpty() ? GroupBoxCaption(widget) : own;
 }
+
+bool AccessibleListening()
+{
+#ifdef THREADS_TEST_SEAMS
+    if (Observer())
+        return true;
+#endif
+    return QAccessible::isActive();
+}
+
+void Notify(QAccessibleEvent *event)
+{
+#ifdef THREADS_TEST_SEAMS
+    if (Observer())
+        Observer()(event);
+#endif
+    QAccessible::updateAccessibility(event);
+}
+
+#ifdef THREADS_TEST_SEAMS
+void SetAccessibleObserver(std::function<void(QAccessibleEvent *)> observer)
+{
+    Observer() = std::move(observer);
+}
+#endif
 
 } // namespace platform_detail

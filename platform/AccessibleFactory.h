@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class QAccessibleEvent;
 class QString;
 class QWidget;
 
@@ -18,5 +21,14 @@ QString GroupBoxCaption(const QWidget *widget);
 // The accessible name of a control: the one set on it, or else the caption of
 // its group box.
 QString AccessibleName(const QWidget *widget);
+// Whether anyone takes the events sent with Notify: assistive technology, or
+// a test's observer. A control checks it before it builds an event.
+bool AccessibleListening();
+// Hands event to assistive technology when it listens. In builds with the test
+// seams, every event also goes to the observer a test has set. UI thread only.
+void Notify(QAccessibleEvent *event);
+#ifdef THREADS_TEST_SEAMS
+void SetAccessibleObserver(std::function<void(QAccessibleEvent *)> observer);
+#endif
 
 } // namespace platform_detail

@@ -121,6 +121,13 @@ QAccessibleInterface *AccessibleListBox::child(int index) const
     return line;
 }
 
+QString AccessibleListBox::text(QAccessible::Text t) const
+{
+    if (t == QAccessible::Description && !list()->Description().isEmpty())
+        return list()->Description();
+    return QAccessibleWidget::text(t);
+}
+
 QAccessibleInterface *AccessibleListBox::focusChild() const
 {
     if (!list()->hasFocus() || list()->Count() == 0)

@@ -24,6 +24,8 @@ public:
     int indexOfChild(const QAccessibleInterface *child) const override;
     QAccessibleInterface *childAt(int x, int y) const override;
     QAccessibleInterface *focusChild() const override;
+    // The description is the list's own (see TListBox::SetDescribedBy).
+    QString text(QAccessible::Text t) const override;
 
 private:
     TListBox *list() const;

@@ -137,10 +137,10 @@ void TListBox::SetSelected(int index)
         if (line >= 0)
             viewport()->update(LineRect(line));
     }
-    if (index >= 0 && QAccessible::isActive()) {
+    if (index >= 0 && platform_detail::AccessibleListening()) {
         QAccessibleEvent event(this, QAccessible::Selection);
         event.setChild(index);
-        QAccessible::updateAccessibility(&event);
+        platform_detail::Notify(&event);
         if (hasFocus())
             NotifyFocus();
     }
@@ -179,10 +179,10 @@ void TListBox::AddLine(const QString &line)
     if (rect.intersects(viewport()->rect()))
         viewport()->update(rect);
     UpdateDescription();
-    if (QAccessible::isActive()) {
+    if (platform_detail::AccessibleListening()) {
         QAccessibleEvent event(this, QAccessible::ObjectCreated);
         event.setChild(index);
-        QAccessible::updateAccessibility(&event);
+        platform_detail::Notify(&event);
         // The focus passes from the empty list to its first line.
         if (index == 0 && hasFocus())
             NotifyFocus();
@@ -194,11 +194,11 @@ void TListBox::ClearLines()
 {
     if (m_lines.empty())
         return;
-    if (QAccessible::isActive()) {
+    if (platform_detail::AccessibleListening()) {
         for (int i = Count() - 1; i >= 0; --i) {
             QAccessibleEvent event(this, QAccessible::ObjectDestroyed);
             event.setChild(i);
-            QAccessible::updateAccessibility(&event);
+            platform_detail::Notify(&event);
         }
     }
     m_lines.clear();
@@ -208,7 +208,7 @@ void TListBox::ClearLines()
     UpdateScrollBar();
     viewport()->update();
     UpdateDescription();
-    if (QAccessible::isActive() && hasFocus())
+    if (platform_detail::AccessibleListening() && hasFocus())
         NotifyFocus();
     emit Cleared();
 }
@@ -370,8 +370,10 @@ void TListBox::keyPressEvent(QKeyEvent *event)
 {
     const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
     const int target = plain ? KeyTarget(event->key()) : -2;
+    // Not the scroll area's own key handling: it would scroll the view on
+    // keys that belong to the window.
     if (target == -2) {
-        QAbstractScrollArea::keyPressEvent(event);
+        QWidget::keyPressEvent(event);
         return;
     }
     event->accept();
@@ -385,7 +387,7 @@ void TListBox::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update(LineRect(m_caret));
-    if (QAccessible::isActive() && !m_lines.empty())
+    if (platform_detail::AccessibleListening() && !m_lines.empty())
         NotifyFocus();
 }
 
@@ -400,7 +402,7 @@ void TListBox::NotifyFocus()
     QAccessibleEvent event(this, QAccessible::Focus);
     if (!m_lines.empty())
         event.setChild(m_caret);
-    QAccessible::updateAccessibility(&event);
+    platform_detail::Notify(&event);
 }
 
 void TListBox::SetDescribedBy(const QList<QLabel *> &labels)
@@ -421,9 +423,13 @@ void TListBox::UpdateDescription()
             texts.append(label->text().trimmed());
     }
     const QString description = texts.join(QStringLiteral(", "));
-    // Sends the change on to assistive technology.
-    if (description != accessibleDescription())
-        setAccessibleDescription(description);
+    if (description == m_description)
+        return;
+    m_description = description;
+    if (platform_detail::AccessibleListening()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        platform_detail::Notify(&event);
+    }
 }
 
 void TListBox::resizeEvent(QResizeEvent *event)

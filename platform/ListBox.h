@@ -84,6 +84,8 @@ public:
     // when it has changed; a caller that changes the labels and then adds the
     // lines is heard in that order.
     void SetDescribedBy(const QList<QLabel *> &labels);
+    // The labels' texts as last read; empty without labels.
+    QString Description() const { return m_description; }
 
 signals:
     // After line index has been added at the end.
@@ -135,5 +137,6 @@ private:
     int m_selected = -1;
     int m_caret = 0;
     QList<QPointer<QLabel>> m_describedBy;
+    QString m_description;
     quint64 m_generation = 0;
 };

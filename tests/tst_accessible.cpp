@@ -1,3 +1,4 @@
+#include "AccessibleFactory.h"
 #include "AppFixture.h"
 
 #include <QAccessible>
@@ -24,6 +25,69 @@ void Walk(QAccessibleInterface *root, const std::function<void(QAccessibleInterf
     }
 }
 
+#ifdef THREADS_TEST_SEAMS
+// The accessibility events the layer's controls send while it lives, in order.
+class EventRecorder
+{
+public:
+    struct Event
+    {
+        QAccessible::Event type;
+        QObject *object;
+        int child;
+        bool operator==(const Event &other) const
+        {
+            return type == other.type && object == other.object && child == other.child;
+        }
+    };
+
+    EventRecorder()
+    {
+        platform_detail::SetAccessibleObserver([this](QAccessibleEvent *event) {
+            events.append({event->type(), event->object(), event->child()});
+        });
+    }
+    ~EventRecorder() { platform_detail::SetAccessibleObserver(nullptr); }
+
+    // The events of the given types sent for object.
+    QList<Event> Of(QObject *object, const QList<QAccessible::Event> &types) const
+    {
+        QList<Event> found;
+        for (const Event &event : events) {
+            if (event.object == object && types.contains(event.type))
+                found.append(event);
+        }
+        return found;
+    }
+
+    QList<Event> events;
+};
+
+char *toString(const EventRecorder::Event &event)
+{
+    return QTest::toString(QStringLiteral("(event 0x%1, %2, child %3)")
+                                   .arg(int(event.type), 0, 16)
+                                   .arg(event.object ? event.object->objectName() : "-")
+                                   .arg(event.child));
+}
+#endif
+
+// Counts the activations of each window it watches, in order.
+class ActivationRecorder : public QObject
+{
+public:
+    void Watch(QWidget *window) { window->installEventFilter(this); }
+    QStringList order;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            order << watched->objectName();
+        return false;
+    }
+};
+
 } // namespace
 
 class tst_Accessible : public AppFixtureTest
@@ -42,6 +106,12 @@ private slots:
     void listLinesAndLabelsReadable();
     void listLinesFollowClearAndSelection();
     void tabMovesBetweenButtonsOnly();
+    void listEventsForFocusSelectionAndLines();
+    void threadCListDescribedByItsLabels();
+    void progressBarOffersNoAction();
+    void spinButtonsLabelledByTheirLabels();
+    void startActivatesEachResultWindowOnce();
+
 };
 
 void tst_Accessible::everyControlIsNamed()
@@ -278,6 +348,179 @@ void tst_Accessible::tabMovesBetweenButtonsOnly()
     QCOMPARE(QApplication::focusWidget(), Form1->BitBtnStart);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), Form1->BitBtnStop);
+}
+
+// What a screen reader is told as the user moves through a focused list and
+// the program adds and clears lines: the line that takes the focus, the
+// selection, and each line that comes and goes.
+void tst_Accessible::listEventsForFocusSelectionAndLines()
+{
+#ifndef THREADS_TEST_SEAMS
+    QSKIP("needs the layer's test seams");
+#else
+    using E = EventRecorder::Event;
+    TListBox *list = Form3->ListBoxB;
+    Form3->SetAlphaBlend(false);
+    Form3->show();
+    Form3->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form3));
+    QCOMPARE(QApplication::focusWidget(), list);
+
+    EventRecorder recorder;
+    const QList<QAccessible::Event> types
+            = {QAccessible::Focus, QAccessible::Selection, QAccessible::ObjectCreated,
+               QAccessible::ObjectDestroyed};
+    // The first line takes the focus from the empty list; later lines only come.
+    list->Items()->Add(QStringLiteral("A[1] - No"));
+    list->Items()->Add(QStringLiteral("A[2] - Palindrom"));
+    QCOMPARE(recorder.Of(list, types),
+             QList<E>({{QAccessible::ObjectCreated, list, 0},
+                       {QAccessible::Focus, list, 0},
+                       {QAccessible::ObjectCreated, list, 1}}));
+    QCOMPARE(Iface(list)->focusChild()->text(QAccessible::Name), QStringLiteral("A[1] - No"));
+    QVERIFY(Iface(list)->child(0)->state().focused);
+
+    recorder.events.clear();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Home);
+    QCOMPARE(recorder.Of(list, types),
+             QList<E>({{QAccessible::Selection, list, 1},
+                       {QAccessible::Focus, list, 1},
+                       {QAccessible::Selection, list, 0},
+                       {QAccessible::Focus, list, 0}}));
+    QVERIFY(Iface(list)->child(0)->state().selected);
+    QVERIFY(!Iface(list)->child(1)->state().focused);
+
+    // Cleared, the lines go and the focus returns to the list itself.
+    recorder.events.clear();
+    list->Items()->Clear();
+    QCOMPARE(recorder.Of(list, types),
+             QList<E>({{QAccessible::ObjectDestroyed, list, 1},
+                       {QAccessible::ObjectDestroyed, list, 0},
+                       {QAccessible::Focus, list, -1}}));
+    QVERIFY(!Iface(list)->focusChild());
+
+    // Without the focus, a selection made by the program moves no focus.
+    Form1->Show();
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 5000);
+    list->Items()->Add(QStringLiteral("A[1] - No"));
+    recorder.events.clear();
+    list->SetSelected(0);
+    QCOMPARE(recorder.Of(list, types), QList<E>({{QAccessible::Selection, list, 0}}));
+    QVERIFY(!Iface(list)->child(0)->state().focused);
+#endif
+}
+
+// The three labels of "Thread C" are the description of its list, and a new
+// ordering is told as a change of it before its lines come.
+void tst_Accessible::threadCListDescribedByItsLabels()
+{
+#ifndef THREADS_TEST_SEAMS
+    QSKIP("needs the layer's test seams");
+#else
+    TListBox *list = Form4->ListBox1;
+    QCOMPARE(Iface(list)->text(QAccessible::Description),
+             QStringLiteral("минимальный -, средний -, максимальный -"));
+    EventRecorder recorder;
+    Form4->Labelmin->SetCaption(QStringLiteral("минимальный - A[1]=-5"));
+    Form4->Labelaverage->SetCaption(QStringLiteral("средний - A[2]=7"));
+    Form4->Labelmax->SetCaption(QStringLiteral("максимальный - A[3]=900"));
+    list->Items()->Add(QStringLiteral("A[1] = -5"));
+    const QString heard
+            = QStringLiteral("минимальный - A[1]=-5, средний - A[2]=7, максимальный - A[3]=900");
+    QCOMPARE(Iface(list)->text(QAccessible::Description), heard);
+    const auto events
+            = recorder.Of(list, {QAccessible::DescriptionChanged, QAccessible::ObjectCreated});
+    QCOMPARE(events.size(), 2);
+    QCOMPARE(events[0].type, QAccessible::DescriptionChanged);
+    QCOMPARE(events[1].type, QAccessible::ObjectCreated);
+    // The same labels again tell nothing new.
+    recorder.events.clear();
+    list->Items()->Add(QStringLiteral("A[2] = 7"));
+    QVERIFY(recorder.Of(list, {QAccessible::DescriptionChanged}).isEmpty());
+
+    // A whole run: the description names the run's three values.
+    AppFixture::SetUpDown(Form1->UpDownN, 3);
+    QVERIFY(AppFixture::RunToEnd());
+    const QList<int> values = AppFixture::ValuesOf(list);
+    QCOMPARE(values.size(), 3);
+    QCOMPARE(Iface(list)->text(QAccessible::Description),
+             QStringLiteral("минимальный - A[1]=%1, средний - A[2]=%2, максимальный - A[3]=%3")
+                     .arg(values[0])
+                     .arg(values[1])
+                     .arg(values[2]));
+#endif
+}
+
+// A progress bar only shows: it has a value and no action of its own, and
+// what a bridge makes of the value's steps leaves it as it is.
+void tst_Accessible::progressBarOffersNoAction()
+{
+    TProgressBar *bar = Form1->ProgressBarThreads;
+    bar->SetMax(10);
+    bar->SetPosition(4);
+    QAccessibleInterface *iface = Iface(bar);
+    QVERIFY(iface->valueInterface());
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    QVERIFY(!actions || actions->actionNames().isEmpty());
+    iface->valueInterface()->setCurrentValue(5);
+    iface->valueInterface()->setCurrentValue(3);
+    QCOMPARE(bar->Position(), 4);
+    QVERIFY(!iface->state().focusable);
+}
+
+// Each spin button is labelled by the label that shows its value, as well as
+// by its group box, and each label labels its spin button.
+void tst_Accessible::spinButtonsLabelledByTheirLabels()
+{
+    const QList<QPair<TUpDown *, TLabel *>> pairs
+            = {{Form1->UpDownN, Form1->Label2}, {Form1->UpDownT, Form1->Label4}};
+    for (const auto &[upDown, label] : pairs) {
+        QStringList labels;
+        for (const auto &relation : Iface(upDown)->relations(QAccessible::Label))
+            labels << relation.first->text(QAccessible::Name);
+        QVERIFY2(labels.contains(label->Caption()), qPrintable(labels.join(" | ")));
+        const auto labelled = Iface(label)->relations(QAccessible::Labelled);
+        QCOMPARE(labelled.size(), 1);
+        QCOMPARE(labelled.first().first->object(), upDown);
+    }
+    // The relation follows the label's text.
+    Form1->UpDownN->Press(+1);
+    QStringList labels;
+    for (const auto &relation : Iface(Form1->UpDownN)->relations(QAccessible::Label))
+        labels << relation.first->text(QAccessible::Name);
+    QVERIFY(labels.contains(QStringLiteral("N = 11 элемент(ов)")));
+}
+
+// Start shows the three result windows and activates each of them once, in
+// order, ending with "Thread C" active.
+void tst_Accessible::startActivatesEachResultWindowOnce()
+{
+    for (TForm *form : {static_cast<TForm *>(Form1), static_cast<TForm *>(Form2),
+                        static_cast<TForm *>(Form3), static_cast<TForm *>(Form4)})
+        form->SetAlphaBlend(false);
+    Form1->Show();
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 5000);
+    ActivationRecorder activations;
+    for (TForm *form : {static_cast<TForm *>(Form1), static_cast<TForm *>(Form2),
+                        static_cast<TForm *>(Form3), static_cast<TForm *>(Form4)})
+        activations.Watch(form);
+
+    AppFixture::SetUpDown(Form1->UpDownN, 2);
+    for (int run = 0; run < 2; ++run) {
+        activations.order.clear();
+        Form1->BitBtnStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Form4->isActiveWindow(), 5000);
+        QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 20000));
+        // Long enough for any activation still asked for to arrive.
+        QTest::qWait(300);
+        QCOMPARE(activations.order, QStringList({"Form2", "Form3", "Form4"}));
+        QVERIFY(Form4->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), Form4->ListBox1);
+        Form1->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 5000);
+    }
 }
 
 QTEST_MAIN(tst_Accessible)

@@ -71,6 +71,12 @@ private slots:
     void addRepaintsOnlyTheNewLine();
     void clickSelectsALine();
     void clearEmptiesTheView();
+    void activationFocusesTheList();
+    void keysMoveTheSelection_data();
+    void keysMoveTheSelection();
+    void selectionStaysAsLinesComeAndClearRemovesIt();
+    void otherKeysGoToTheWindow();
+    void focusRectangleMarksTheCaret();
 
 private:
     AppFixture *m_fixture = nullptr;
@@ -231,6 +237,154 @@ void tst_ListBox::clearEmptiesTheView()
     m_list->Items()->Add(Line(0));
     QCOMPARE(m_list->Items()->ToStringList(), QStringList(Line(0)));
     QCOMPARE(m_list->Selected(), -1);
+}
+
+// A result window's list is its only tab stop: activating the window gives it
+// the focus.
+void tst_ListBox::activationFocusesTheList()
+{
+    QCOMPARE(m_list->focusPolicy(), Qt::StrongFocus);
+    Form2->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form2));
+    QCOMPARE(QApplication::focusWidget(), m_list);
+    QTest::keyClick(m_list, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_list);
+}
+
+void tst_ListBox::keysMoveTheSelection_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("top");
+    // 40 lines, 16 in view; a page key moves 15 lines. The caret starts on the
+    // first line, unselected.
+    const int up = Qt::Key_Up, down = Qt::Key_Down, pageUp = Qt::Key_PageUp,
+              pageDown = Qt::Key_PageDown, home = Qt::Key_Home, end = Qt::Key_End;
+    QTest::newRow("Down from the unselected first line") << QList<int>{down} << 1 << 0;
+    QTest::newRow("Up at the first line selects it") << QList<int>{up} << 0 << 0;
+    QTest::newRow("Home selects the first line") << QList<int>{home} << 0 << 0;
+    QTest::newRow("Down, Up") << QList<int>{down, down, up} << 1 << 0;
+    QTest::newRow("Down to the last line in view") << QList<int>(15, down) << 15 << 0;
+    QTest::newRow("Down past the view scrolls a line") << QList<int>(16, down) << 16 << 1;
+    QTest::newRow("PageDown") << QList<int>{pageDown} << 15 << 0;
+    QTest::newRow("PageDown twice") << QList<int>{pageDown, pageDown} << 30 << 15;
+    QTest::newRow("PageDown stops at the end") << QList<int>(3, pageDown) << 39 << 24;
+    QTest::newRow("End") << QList<int>{end} << 39 << 24;
+    QTest::newRow("End, Down stays") << QList<int>{end, down} << 39 << 24;
+    QTest::newRow("End, PageUp") << QList<int>{end, pageUp} << 24 << 24;
+    QTest::newRow("End, PageUp twice") << QList<int>{end, pageUp, pageUp} << 9 << 9;
+    QTest::newRow("End, Up") << QList<int>{end, up} << 38 << 24;
+    QTest::newRow("End, Home") << QList<int>{end, home} << 0 << 0;
+    QTest::newRow("PageUp stops at the start") << QList<int>{pageDown, pageUp, pageUp} << 0 << 0;
+    QTest::newRow("Up above the view scrolls back")
+            << (QList<int>{end, pageUp} + QList<int>(2, up)) << 22 << 22;
+}
+
+// The keys move the selection from the caret line and scroll the view just
+// enough to show the line selected.
+void tst_ListBox::keysMoveTheSelection()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, selected);
+    QFETCH(int, top);
+    for (int i = 0; i < 40; ++i)
+        m_list->Items()->Add(Line(i));
+    QCOMPARE(m_list->LinesInView(), 16);
+    m_list->setFocus();
+    for (int key : keys)
+        QTest::keyClick(m_list, Qt::Key(key));
+    QCOMPARE(m_list->Selected(), selected);
+    QCOMPARE(m_list->Caret(), selected);
+    QCOMPARE(m_list->TopLine(), top);
+    const QRect line = m_list->LineRect(selected);
+    QVERIFY(m_list->viewport()->rect().contains(line));
+}
+
+// New lines never move the view or the selection; Clear removes the
+// selection and puts the caret back on the first line.
+void tst_ListBox::selectionStaysAsLinesComeAndClearRemovesIt()
+{
+    for (int i = 0; i < 20; ++i)
+        m_list->Items()->Add(Line(i));
+    m_list->setFocus();
+    QTest::keyClick(m_list, Qt::Key_End);
+    QTest::keyClick(m_list, Qt::Key_Up);
+    QCOMPARE(m_list->Selected(), 18);
+    QCOMPARE(m_list->TopLine(), 4);
+    for (int i = 20; i < 60; ++i)
+        m_list->Items()->Add(Line(i));
+    QCOMPARE(m_list->Selected(), 18);
+    QCOMPARE(m_list->TopLine(), 4);
+    QTest::keyClick(m_list, Qt::Key_Down);
+    QCOMPARE(m_list->Selected(), 19);
+
+    m_list->Items()->Clear();
+    QCOMPARE(m_list->Selected(), -1);
+    QCOMPARE(m_list->Caret(), 0);
+    // Keys on an empty list select nothing.
+    QTest::keyClick(m_list, Qt::Key_Down);
+    QTest::keyClick(m_list, Qt::Key_End);
+    QCOMPARE(m_list->Selected(), -1);
+    m_list->Items()->Add(Line(0));
+    m_list->Items()->Add(Line(1));
+    QCOMPARE(m_list->Selected(), -1);
+    QTest::keyClick(m_list, Qt::Key_Down);
+    QCOMPARE(m_list->Selected(), 1);
+}
+
+// Keys the list does not use, and its keys with a modifier, reach the window
+// (Esc and Enter act there).
+void tst_ListBox::otherKeysGoToTheWindow()
+{
+    class KeyRecorder : public QObject
+    {
+    public:
+        QList<int> keys;
+
+    protected:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (event->type() == QEvent::KeyPress && key->key() != Qt::Key_Control)
+                keys << key->key();
+            return false;
+        }
+    } recorder;
+    for (int i = 0; i < 20; ++i)
+        m_list->Items()->Add(Line(i));
+    m_list->setFocus();
+    Form2->installEventFilter(&recorder);
+    QTest::keyClick(m_list, Qt::Key_Escape);
+    QTest::keyClick(m_list, Qt::Key_Return);
+    QTest::keyClick(m_list, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(m_list, Qt::Key_Down);
+    Form2->removeEventFilter(&recorder);
+    QCOMPARE(recorder.keys, QList<int>({Qt::Key_Escape, Qt::Key_Return, Qt::Key_Down}));
+    QCOMPARE(m_list->Selected(), 1);
+}
+
+// With the focus, the caret line carries a focus rectangle; without, the same
+// line looks as it did before.
+void tst_ListBox::focusRectangleMarksTheCaret()
+{
+    for (int i = 0; i < 20; ++i)
+        m_list->Items()->Add(Line(i));
+    m_list->SetSelected(2);
+    const QRect caret = m_list->LineRect(2);
+    const QRect other = m_list->LineRect(5);
+    m_list->clearFocus();
+    const QImage unfocused = m_list->viewport()->grab().toImage();
+    m_list->setFocus();
+    QVERIFY(m_list->hasFocus());
+    const QImage focused = m_list->viewport()->grab().toImage();
+    QVERIFY(unfocused.copy(caret) != focused.copy(caret));
+    QCOMPARE(unfocused.copy(other), focused.copy(other));
+
+    // An empty list with the focus marks where its first line will stand.
+    m_list->Items()->Clear();
+    const QImage empty = m_list->viewport()->grab().toImage();
+    m_list->clearFocus();
+    QVERIFY(empty != m_list->viewport()->grab().toImage());
 }
 
 QTEST_MAIN(tst_ListBox)
