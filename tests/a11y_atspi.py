@@ -33,6 +33,16 @@ def wait_for(what, probe, timeout=TIMEOUT):
     return e2e_tools.wait_for(what, probe, timeout, between=pump_events)
 
 
+def pump(seconds):
+    """Lets the bus deliver events for a while."""
+    deadline = time.monotonic() + seconds
+    context = GLib.MainContext.default()
+    while time.monotonic() < deadline:
+        while context.iteration(False):
+            pass
+        time.sleep(0.02)
+
+
 def descendants(node):
     for child in node:
         if child is None:
@@ -190,7 +200,21 @@ def run(program, check):
         if sum(value_events.count(name) for name in moves) >= sum(moves.values()) else None,
         timeout=5), moves)
 
+    # Each spin button is labelled by the label that shows its value.
+    for spin, prefix in ((spin_n, "N = "), (spin_t, "T = ")):
+        labels = [target.name for relation in spin.getRelationSet()
+                  if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                  for target in (relation.getTarget(i) for i in range(relation.getNTargets()))]
+        check.true(f"{spin.name} labelled by its label {labels!r}",
+                   any(label.startswith(prefix) for label in labels))
+
     # A run started through the accessibility bus; its lines are readable.
+    # Start activates each result window once, in order. Qt's bridge tells an
+    # activation twice in a row, and the control window's deactivation as an
+    # activation of it: those are left out.
+    activations = []
+    pyatspi.Registry.registerEventListener(
+        lambda event: activations.append(event.any_data), "window:activate")
     start = [n for n in find_all(control, pyatspi.ROLE_PUSH_BUTTON)
              if n.name.strip() == "Запуск потоков"][0]
     press = start.queryAction()
@@ -216,6 +240,61 @@ def run(program, check):
                     if re.search(r"=-?[0-9]+$", n.name)] or None),
                 [f"минимальный - A[1]={low}", f"средний - A[2]={middle}",
                  f"максимальный - A[3]={high}"])
+    check.equal("description of the list of Thread C", find_one(thread_c, pyatspi.ROLE_LIST).description,
+                f"минимальный - A[1]={low}, средний - A[2]={middle}, максимальный - A[3]={high}")
+    wait_for("the activations to settle", lambda: activations and activations[-1] == "Thread C", 5)
+    pump(0.5)  # any activation still on its way
+    results = [name for name in activations if name != "Threads"]
+    heard = [name for i, name in enumerate(results) if i == 0 or results[i - 1] != name]
+    check.equal("windows activated by Start", heard, ["Thread A", "Thread B", "Thread C"])
+
+    # After a run of N = 100, keys reach line 100 of each list.
+    set_value(100, spin_n, "N = ", 100, "N = 100 элемент(ов)")
+    press.doAction([press.getName(i) for i in range(press.nActions)].index("Press"))
+    wait_for("a hundred lines in every result window",
+             lambda: len(lines(thread_a)) == 100 and len(lines(thread_b)) == 100
+             and len(lines(thread_c)) == 100, timeout=60)
+    for frame in (thread_a, thread_b, thread_c):
+        reach_last_line(check, frame)
+
+
+def selected_line(lst):
+    for index in range(lst.childCount):
+        item = lst.getChildAtIndex(index)
+        if item is not None and item.getState().contains(pyatspi.STATE_SELECTED):
+            return index, item
+    return None, None
+
+
+def reach_last_line(check, frame):
+    """Activates frame as a user would and moves to its last line with keys:
+    Down, then PageDown until the selection stops moving, then Home and End."""
+    subprocess.run(["xdotool", "search", "--name", f"^{frame.name}$", "windowactivate", "--sync"],
+                   check=True, stdout=subprocess.DEVNULL)
+    lst = find_one(frame, pyatspi.ROLE_LIST)
+    wait_for(f"the focus in the list of {frame.name}",
+             lambda: lst.getState().contains(pyatspi.STATE_FOCUSED))
+
+    def press_until(key, expected):
+        subprocess.run(["xdotool", "key", key], check=True)
+        return wait_for(f"{key} in {frame.name} to select line {expected + 1}",
+                        lambda: selected_line(lst)[0] == expected and selected_line(lst), 5)
+
+    press_until("Down", 1)
+    visited = [1]
+    while visited[-1] < 99 and len(visited) < 20:
+        subprocess.run(["xdotool", "key", "Next"], check=True)
+        wait_for(f"PageDown in {frame.name}", lambda: selected_line(lst)[0] not in (None, visited[-1]), 5)
+        visited.append(selected_line(lst)[0])
+    index, item = selected_line(lst)
+    check.equal(f"PageDown reaches the last line of {frame.name}", index, 99)
+    check.true(f"line 100 of {frame.name} in view and focused ({item.name})",
+               item.getState().contains(pyatspi.STATE_SHOWING)
+               and item.getState().contains(pyatspi.STATE_FOCUSED))
+    check.true(f"line 100 of {frame.name} is A[100]", item.name.startswith("A[100]"))
+    press_until("Home", 0)
+    index, item = press_until("End", 99)
+    check.true(f"End shows line 100 of {frame.name}", item.getState().contains(pyatspi.STATE_SHOWING))
 
 
 if __name__ == "__main__":
