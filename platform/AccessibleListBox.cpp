@@ -2,6 +2,7 @@
 
 #include "ListBox.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QWindow>
 
@@ -126,6 +127,19 @@ QString AccessibleListBox::text(QAccessible::Text t) const
     if (t == QAccessible::Description && !list()->Description().isEmpty())
         return list()->Description();
     return QAccessibleWidget::text(t);
+}
+
+QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+AccessibleListBox::relations(QAccessible::Relation match) const
+{
+    auto found = QAccessibleWidget::relations(match);
+    if (match & QAccessible::Label) {
+        for (QLabel *label : list()->DescribedBy()) {
+            if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label))
+                found.append({iface, QAccessible::Label});
+        }
+    }
+    return found;
 }
 
 QAccessibleInterface *AccessibleListBox::focusChild() const

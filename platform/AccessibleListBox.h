@@ -26,6 +26,9 @@ public:
     QAccessibleInterface *focusChild() const override;
     // The description is the list's own (see TListBox::SetDescribedBy).
     QString text(QAccessible::Text t) const override;
+    // Labelled by its group box and by the labels that describe it.
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation match = QAccessible::AllRelations) const override;
 
 private:
     TListBox *list() const;

@@ -408,9 +408,22 @@ void TListBox::NotifyFocus()
 void TListBox::SetDescribedBy(const QList<QLabel *> &labels)
 {
     m_describedBy.clear();
-    for (QLabel *label : labels)
+    for (QLabel *label : labels) {
         m_describedBy.append(label);
+        // A label's buddy is what its accessible relation is made from.
+        label->setBuddy(this);
+    }
     UpdateDescription();
+}
+
+QList<QLabel *> TListBox::DescribedBy() const
+{
+    QList<QLabel *> labels;
+    for (const QPointer<QLabel> &label : m_describedBy) {
+        if (label)
+            labels.append(label);
+    }
+    return labels;
 }
 
 void TListBox::UpdateDescription()

@@ -83,7 +83,10 @@ public:
     // line is added or the lines are cleared, and assistive technology is told
     // when it has changed; a caller that changes the labels and then adds the
     // lines is heard in that order.
+    //
+    // The labels also label the list (an accessible relation, both ways).
     void SetDescribedBy(const QList<QLabel *> &labels);
+    QList<QLabel *> DescribedBy() const;
     // The labels' texts as last read; empty without labels.
     QString Description() const { return m_description; }
 

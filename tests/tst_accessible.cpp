@@ -435,6 +435,18 @@ void tst_Accessible::threadCListDescribedByItsLabels()
     QCOMPARE(events.size(), 2);
     QCOMPARE(events[0].type, QAccessible::DescriptionChanged);
     QCOMPARE(events[1].type, QAccessible::ObjectCreated);
+    // The labels label the list, after its group box, and each labels it back.
+    QStringList labels;
+    for (const auto &relation : Iface(list)->relations(QAccessible::Label))
+        labels << relation.first->text(QAccessible::Name);
+    QCOMPARE(labels,
+             QStringList({"Отсортированный массив", "минимальный - A[1]=-5", "средний - A[2]=7",
+                          "максимальный - A[3]=900"}));
+    for (TLabel *label : {Form4->Labelmin, Form4->Labelaverage, Form4->Labelmax}) {
+        const auto labelled = Iface(label)->relations(QAccessible::Labelled);
+        QCOMPARE(labelled.size(), 1);
+        QCOMPARE(labelled.first().first->object(), list);
+    }
     // The same labels again tell nothing new.
     recorder.events.clear();
     list->Items()->Add(QStringLiteral("A[2] = 7"));
