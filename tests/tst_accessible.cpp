@@ -498,7 +498,7 @@ void tst_Accessible::spinButtonsLabelledByTheirLabels()
         QCOMPARE(labelled.first().first->object(), upDown);
     }
     // The relation follows the label's text.
-    Form1->UpDownN->Press(+1);
+    Form1->UpDownN->Press(TUDBtnType::btNext);
     QStringList labels;
     for (const auto &relation : Iface(Form1->UpDownN)->relations(QAccessible::Label))
         labels << relation.first->text(QAccessible::Name);
