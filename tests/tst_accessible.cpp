@@ -111,7 +111,6 @@ private slots:
     void progressBarOffersNoAction();
     void spinButtonsLabelledByTheirLabels();
     void startActivatesEachResultWindowOnce();
-
 };
 
 void tst_Accessible::everyControlIsNamed()
