@@ -23,6 +23,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 372
     UpDownN->OnChanging = [this](TObject *s, bool &a, int v) {
         UpDownNChanging(s, a, v);
     };
+    UpDownN->setAccessibleDescription(QStringLiteral("Клавиши «+» и «−»"));
     Label2 = new TLabel(GroupBoxCountThreads, QStringLiteral("Label2"),
                         QStringLiteral("N = 10 элемент(ов)"), 64, 24, 96, 13);
     UpDownN->SetAccessibleLabel(Label2);
@@ -37,6 +38,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 372
     UpDownT->OnChanging = [this](TObject *s, bool &a, int v) {
         UpDownTChanging(s, a, v);
     };
+    UpDownT->setAccessibleDescription(QStringLiteral("Клавиши Page Up и Page Down"));
     Label4 = new TLabel(GroupBoxInterval, QStringLiteral("Label4"),
                         QStringLiteral("T = 100 милисекунд"), 64, 24, 101, 13);
     UpDownT->SetAccessibleLabel(Label4);
@@ -72,6 +74,9 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 372
     };
     OnClose = [this](TObject *s, TCloseAction &a) {
         FormClose(s, a);
+    };
+    OnKeyDown = [this](TObject *s, TKey &k) {
+        FormKeyDown(s, k);
     };
 
     SetAlphaBlend(true);
@@ -163,6 +168,38 @@ void TForm1::FormShow(TObject *)
     Form3->Show();
     Form4->Show();
     Timer1->SetEnabled(true);
+
+    // Where the window manager told no frame in advance, the row above stands
+    // on an estimate: once the real frames are known, the result windows line
+    // up again by them, and the control window is the active one.
+    TForm::WhenFramed({Form1, Form2, Form3, Form4}, [this] {
+        Form2->PlaceRightOf(Form1);
+        Form3->PlaceRightOf(Form2);
+        Form4->PlaceRightOf(Form3);
+        Show();
+    });
+}
+
+void TForm1::FormKeyDown(TObject *, TKey &Key)
+{
+    // Each key acts as one click on the matching arrow.
+    switch (Key) {
+    case TKey::Plus:
+        UpDownN->Press(+1);
+        break;
+    case TKey::Minus:
+        UpDownN->Press(-1);
+        break;
+    case TKey::PageUp:
+        UpDownT->Press(+1);
+        break;
+    case TKey::PageDown:
+        UpDownT->Press(-1);
+        break;
+    case TKey::None:
+        return;
+    }
+    Key = TKey::None;
 }
 
 void TForm1::Timer1Timer(TObject *)

@@ -40,6 +40,7 @@ public:
     void FormCreate(TObject *Sender);
     void FormShow(TObject *Sender);
     void FormClose(TObject *Sender, TCloseAction &Action);
+    void FormKeyDown(TObject *Sender, TKey &Key);
     void UpDownNChanging(TObject *Sender, bool &AllowChange, int NewValue);
     void UpDownTChanging(TObject *Sender, bool &AllowChange, int NewValue);
     void BitBtnStartClick(TObject *Sender);

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "Form.h"
 #include "SyncHub.h"
+#include "WindowSystem.h"
 
 #include <QApplication>
 #include <QFont>
@@ -53,6 +54,7 @@ TApplication::TApplication(int &argc, char **argv)
     if (QApplication *existing = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         m_app = existing; // tests bring their own
     } else {
+        platform_detail::WindowSystem::ChoosePlatform();
         m_app = new QApplication(argc, argv);
         m_ownsApp = true;
     }

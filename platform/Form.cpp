@@ -17,6 +17,8 @@
 
 #include <xcb/xcb.h>
 
+#include <memory>
+
 namespace {
 
 // The activations that Show asks for, made one at a time: the window system is
@@ -100,6 +102,8 @@ private:
 
 } // namespace
 
+using platform_detail::WindowSystem;
+
 TForm::TForm(const QString &name, const QString &caption, int left, int top, int clientWidth,
              int clientHeight)
     : QWidget(nullptr,
@@ -116,6 +120,13 @@ TForm::TForm(const QString &name, const QString &caption, int left, int top, int
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
+    // The first form, the main one, asks now, so that the answer is in by the
+    // time the windows are placed; the others take the same frame as their
+    // estimate. Their native windows are made only when shown, where they were
+    // placed: some managers (weston's) take a window's place only from its
+    // creation.
+    if (!Application || !Application->MainForm())
+        WindowSystem::RequestFrame(this);
 }
 
 QFont TForm::DesignedFont()
@@ -144,12 +155,22 @@ int TForm::Top() const
 
 QPoint TForm::Outer() const
 {
-    // Qt's frame geometry holds once the window is on the screen. Before, and
-    // while the window is being shown, the position asked for is the one the
-    // window system gives the frame.
+    // Once on the screen the window stands where the window manager put it.
+    // Before, and while the window is being shown, the position asked for is
+    // the one the window system gives the frame.
     if (isVisible() && !m_showing)
-        return frameGeometry().topLeft();
+        return OuterOnScreen();
     return m_outer;
+}
+
+QPoint TForm::OuterOnScreen() const
+{
+    if (m_realFrame) {
+        const QPointF corner = QPointF(geometry().topLeft())
+                - QPointF(m_realFrame->left(), m_realFrame->top()) / devicePixelRatioF();
+        return corner.toPoint();
+    }
+    return frameGeometry().topLeft();
 }
 
 int TForm::Width() const
@@ -160,31 +181,97 @@ int TForm::Width() const
 
 QMarginsF TForm::Frame() const
 {
-    if (isVisible()) {
-        const QRect outer = frameGeometry();
-        const QRect inner = geometry();
-        const QMargins framed(inner.left() - outer.left(), inner.top() - outer.top(),
-                              outer.right() - inner.right(), outer.bottom() - inner.bottom());
-        if (!framed.isNull())
-            return QMarginsF(framed);
+    const qreal ratio = devicePixelRatioF();
+    if (m_realFrame)
+        return QMarginsF(*m_realFrame) / ratio;
+    if (const std::optional<QMargins> told = WindowSystem::ExpectedFrame(const_cast<TForm *>(this)))
+        return QMarginsF(*told) / ratio;
+    // Else the frame of another window of ours is the best estimate: the
+    // real one where there is one, else the one told in advance.
+    std::optional<QMargins> told;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *other = qobject_cast<TForm *>(widget);
+        if (!other || other == this)
+            continue;
+        if (other->m_realFrame)
+            return QMarginsF(*other->m_realFrame) / ratio;
+        if (!told && other->windowHandle())
+            told = WindowSystem::ExpectedFrame(other);
     }
-    if (!m_expectedFrameKnown) {
-        m_expectedFrame = platform_detail::WindowSystem::ExpectedFrame(const_cast<TForm *>(this));
-        m_expectedFrameKnown = true;
+    return told ? QMarginsF(*told) / ratio : QMarginsF();
+}
+
+void TForm::WhenFramed(const QList<TForm *> &forms, const std::function<void()> &handler)
+{
+    if (forms.isEmpty())
+        return;
+    // A form counts as framed once its outer rectangle stands still for one
+    // look: some managers adjust the frame just after mapping.
+    struct Watch
+    {
+        QList<TForm *> forms;
+        QList<std::optional<QRect>> seen;
+        std::function<void()> handler;
+        int looks = 0;
+    };
+    auto watch = std::make_shared<Watch>(Watch{forms, {}, handler, 0});
+    watch->seen.resize(forms.size());
+    auto *timer = new QTimer(forms.first());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, watch] {
+        constexpr int bound = 300; // looks, three seconds
+        bool all = true;
+        for (qsizetype i = 0; i < watch->forms.size(); ++i) {
+            TForm *form = watch->forms[i];
+            const std::optional<QRect> outer
+                    = form->isVisible() ? WindowSystem::ActualOuter(form) : std::nullopt;
+            if (outer && outer == watch->seen[i])
+                form->m_realFrame = WindowSystem::ActualFrame(form);
+            else
+                all = false;
+            watch->seen[i] = outer;
+        }
+        if (!all && ++watch->looks < bound)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        TApplication::HandleEvent(watch->handler);
+    });
+    timer->start();
+}
+
+void TForm::PlaceRightOf(TForm *left)
+{
+    if (!WindowSystem::CanPlaceWindows())
+        return;
+    const std::optional<QRect> neighbour
+            = left->m_placedOuter ? left->m_placedOuter : WindowSystem::ActualOuter(left);
+    const std::optional<QRect> mine = WindowSystem::ActualOuter(this);
+    if (!neighbour || !mine) {
+        SetTop(left->Top());
+        SetLeft(left->Left() + left->Width());
+        return;
     }
-    return m_expectedFrame;
+    const QPoint corner(neighbour->right() + 1, neighbour->top());
+    WindowSystem::MoveFrameTo(this, corner);
+    m_outer = (QPointF(corner) / devicePixelRatioF()).toPoint();
+    m_placedOuter = QRect(corner, mine->size());
+    // Counts only for the calls of the same handler.
+    QTimer::singleShot(0, this, [this] { m_placedOuter.reset(); });
 }
 
 void TForm::SetLeft(int left)
 {
     m_outer = QPoint(left, Top());
-    move(m_outer);
+    if (WindowSystem::CanPlaceWindows())
+        move(m_outer);
 }
 
 void TForm::SetTop(int top)
 {
     m_outer = QPoint(Left(), top);
-    move(m_outer);
+    if (WindowSystem::CanPlaceWindows())
+        move(m_outer);
 }
 
 void TForm::SetAlphaBlend(bool on)
@@ -204,6 +291,8 @@ void TForm::SetAlphaBlendValue(int value)
 
 void TForm::ApplyOpacity()
 {
+    if (!WindowSystem::CanSetOpacity())
+        return;
     setWindowOpacity(m_alphaBlend ? m_alphaBlendValue / 255.0 : 1.0);
     if (!m_alphaBlend)
         platform_detail::WindowSystem::ClearOpacity(this);
@@ -216,6 +305,14 @@ void TForm::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     m_showing = true;
+    // The frames asked for in advance get a short time to come in, so that
+    // the show handler places by them; managers that never answer cost no more.
+    QList<QWidget *> forms;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TForm *>(widget))
+            forms.append(widget);
+    }
+    WindowSystem::AwaitExpectedFrames(forms, 50);
     if (OnShow)
         TApplication::HandleEvent([this] { OnShow(this); });
     m_showing = false;
@@ -224,8 +321,8 @@ void TForm::showEvent(QShowEvent *event)
 void TForm::hideEvent(QHideEvent *event)
 {
     // A window shown again comes back where it stood.
-    if (!event->spontaneous())
-        m_outer = frameGeometry().topLeft();
+    if (!event->spontaneous() && WindowSystem::CanPlaceWindows())
+        m_outer = OuterOnScreen();
     QWidget::hideEvent(event);
 }
 
@@ -261,6 +358,32 @@ void TForm::closeEvent(QCloseEvent *event)
 void TForm::keyPressEvent(QKeyEvent *event)
 {
     const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    // "+" needs Shift on many layouts.
+    const bool shifted = !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
+    if (OnKeyDown) {
+        TKey key = TKey::None;
+        switch (event->key()) {
+        case Qt::Key_Plus:
+            key = shifted ? TKey::Plus : TKey::None;
+            break;
+        case Qt::Key_Minus:
+            key = shifted ? TKey::Minus : TKey::None;
+            break;
+        case Qt::Key_PageUp:
+            key = plain ? TKey::PageUp : TKey::None;
+            break;
+        case Qt::Key_PageDown:
+            key = plain ? TKey::PageDown : TKey::None;
+            break;
+        default:
+            break;
+        }
+        if (key != TKey::None) {
+            TApplication::HandleEvent([&] { OnKeyDown(this, key); });
+            if (key == TKey::None)
+                return;
+        }
+    }
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         TBitBtn *focused = qobject_cast<TBitBtn *>(focusWidget());
         if (TBitBtn *target = focused ? focused : m_defaultButton) {
@@ -269,10 +392,15 @@ void TForm::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    if (plain && event->key() == Qt::Key_Escape && m_cancelButton) {
-        if (m_cancelButton->isEnabled())
-            m_cancelButton->click();
-        return;
+    if (plain && event->key() == Qt::Key_Escape) {
+        TBitBtn *cancel = m_cancelButton;
+        if (!cancel && Application && Application->MainForm() && Application->MainForm() != this)
+            cancel = Application->MainForm()->CancelButton();
+        if (cancel) {
+            if (cancel->isEnabled())
+                cancel->click();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -8,17 +8,24 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class TBitBtn;
 
 enum class TCloseAction { caNone, caHide };
 
+// The keys a form hands to OnKeyDown; a handler that acts on one sets it to None.
+enum class TKey { None, Plus, Minus, PageUp, PageDown };
+
 // A top-level window with a fixed single border, system menu and minimize only,
 // laid out in pixels as designed. Left, Top and Width are the outer geometry,
 // frame included, and hold before the window is first shown: the frame the
-// window manager will put around it is learnt beforehand. Enter presses the
+// window manager will put around it is asked for beforehand where the manager
+// tells it, and is the real one once the window is framed. Enter presses the
 // default button unless another button has the focus; Esc presses the cancel
-// button. UI thread only.
+// button, or in a window without one the main window's. On platforms where no
+// program places its windows (Wayland) positions are kept but not applied.
+// UI thread only.
 class TForm : public QWidget
 {
     Q_OBJECT
@@ -42,6 +49,15 @@ public:
     void SetLeft(int left);
     void SetTop(int top);
 
+    // Once every one of forms is on the screen and framed (or after a bound of
+    // a few seconds), runs handler once on the UI thread. Does not wait.
+    static void WhenFramed(const QList<TForm *> &forms, const std::function<void()> &handler);
+    // Moves the shown window so that its frame touches the right edge of
+    // left's frame, the tops level, exactly to the device pixel. Works from
+    // the real frames; where they are not known yet, from Left, Top and Width.
+    // Several calls in one handler chain up: left counts where it was just put.
+    void PlaceRightOf(TForm *left);
+
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString &caption) { setWindowTitle(caption); }
 
@@ -60,6 +76,9 @@ public:
     // shown with the standard error message.
     std::function<void(TObject *Sender)> OnShow;
     std::function<void(TObject *Sender, TCloseAction &Action)> OnClose;
+    // A key the focused control leaves unused; runs before Enter and Esc are
+    // looked at.
+    std::function<void(TObject *Sender, TKey &Key)> OnKeyDown;
 
     void SetMain(bool main) { m_main = main; }
 
@@ -80,7 +99,11 @@ protected:
 private:
     void ApplyOpacity();
     QPoint Outer() const;
-    // Left, top, right and bottom of the frame around the client area.
+    // Where the frame's outer corner stands now, the window being shown.
+    QPoint OuterOnScreen() const;
+    // Left, top, right and bottom of the frame around the client area: the
+    // real frame once known, else the frame told in advance, else the real
+    // frame of another form, in device-independent pixels.
     QMarginsF Frame() const;
 
     bool m_main = false;
@@ -91,8 +114,10 @@ private:
     int m_alphaBlendValue = 255;
     TBitBtn *m_defaultButton = nullptr;
     TBitBtn *m_cancelButton = nullptr;
-    mutable QMarginsF m_expectedFrame;
-    mutable bool m_expectedFrameKnown = false;
+    // In device pixels: the frame once the window is framed, and where
+    // PlaceRightOf has just put the outer rectangle.
+    std::optional<QMargins> m_realFrame;
+    std::optional<QRect> m_placedOuter;
 #ifdef THREADS_TEST_SEAMS
     QList<int> m_alphaBlendValuesApplied;
 #endif

@@ -1,6 +1,8 @@
 #include "WindowSystem.h"
 
 #include <QGuiApplication>
+#include <QHash>
+#include <QSet>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -22,6 +24,11 @@ xcb_connection_t *X11Connection()
         = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
         return x11->connection();
     return nullptr;
+}
+
+bool OnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 xcb_atom_t Atom(xcb_connection_t *c, const char *name)
@@ -49,57 +56,247 @@ QList<uint32_t> Property(xcb_connection_t *c, xcb_window_t window, xcb_atom_t pr
     return items;
 }
 
-// Asks the window manager for the frame it will give window (the
-// _NET_REQUEST_FRAME_EXTENTS message) and waits for its answer in
-// _NET_FRAME_EXTENTS.
-QMargins RequestFrameExtents(xcb_connection_t *c, xcb_window_t window)
+xcb_window_t Root(xcb_connection_t *c, xcb_window_t window)
 {
     xcb_get_geometry_reply_t *geometry
             = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-    if (!geometry)
-        return {};
-    const xcb_window_t root = geometry->root;
+    const xcb_window_t root = geometry ? geometry->root : xcb_window_t(XCB_NONE);
     free(geometry);
+    return root;
+}
 
-    // Without a window manager nothing frames the window; one that cannot
-    // estimate a frame is not asked.
-    if (Property(c, root, Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).isEmpty())
-        return {};
+// _NET_FRAME_EXTENTS as left, top, right, bottom; empty when not set.
+std::optional<QMargins> FrameExtents(xcb_connection_t *c, xcb_window_t window)
+{
+    const QList<uint32_t> frame
+            = Property(c, window, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (frame.size() != 4) // left, right, top, bottom
+        return std::nullopt;
+    return QMargins(int(frame[0]), int(frame[2]), int(frame[1]), int(frame[3]));
+}
+
+// Windows whose frame was asked for and not yet answered, and the answers.
+QSet<xcb_window_t> s_asked;
+QHash<xcb_window_t, QMargins> s_answered;
+
+// The native window, created where it does not exist yet.
+xcb_window_t Native(QWidget *window)
+{
+    return xcb_window_t(window->winId());
+}
+
+// The native window; none where it does not exist yet.
+xcb_window_t Existing(QWidget *window)
+{
+    return xcb_window_t(window->internalWinId());
+}
+
+} // namespace
+
+void WindowSystem::ChoosePlatform()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        return;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+bool WindowSystem::CanPlaceWindows()
+{
+    return !OnWayland();
+}
+
+bool WindowSystem::CanSetOpacity()
+{
+    return !OnWayland();
+}
+
+void WindowSystem::RequestFrame(QWidget *window)
+{
+    const xcb_window_t id = Native(window);
+    xcb_connection_t *c = X11Connection();
+    if (!c)
+        return;
+    const xcb_window_t root = Root(c, id);
+    if (!root)
+        return;
+    // Without a window manager nothing frames the window: the answer is known.
+    if (Property(c, root, Atom(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).isEmpty()) {
+        s_answered.insert(id, QMargins());
+        return;
+    }
+    // One that cannot estimate a frame is not asked.
     const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
     if (!Property(c, root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM).contains(request))
-        return {};
+        return;
 
-    const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
     xcb_client_message_event_t message = {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = window;
+    message.window = id;
     message.type = request;
     xcb_send_event(c, false, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
     xcb_flush(c);
-
-    // Each look is a round trip, so the window manager gets its turn between.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    do {
-        const QList<uint32_t> frame = Property(c, window, extents, XCB_ATOM_CARDINAL);
-        if (frame.size() == 4) // left, right, top, bottom
-            return QMargins(int(frame[0]), int(frame[2]), int(frame[1]), int(frame[3]));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return {};
+    s_asked.insert(id);
 }
 
-} // namespace
-
-QMarginsF WindowSystem::ExpectedFrame(QWidget *window)
+void WindowSystem::AwaitExpectedFrames(const QList<QWidget *> &windows, int timeoutMs)
 {
-    const WId id = window->winId();
-    if (xcb_connection_t *c = X11Connection())
-        return QMarginsF(RequestFrameExtents(c, xcb_window_t(id))) / window->devicePixelRatioF();
-    QWindow *handle = window->windowHandle();
-    return handle ? QMarginsF(handle->frameMargins()) : QMarginsF();
+    xcb_connection_t *c = X11Connection();
+    if (!c)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        bool waiting = false;
+        for (QWidget *window : windows) {
+            const xcb_window_t id = Existing(window);
+            if (!id || !s_asked.contains(id))
+                continue;
+            if (const std::optional<QMargins> frame = FrameExtents(c, id)) {
+                s_asked.remove(id);
+                s_answered.insert(id, *frame);
+            } else {
+                waiting = true;
+            }
+        }
+        if (!waiting)
+            break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // A manager that has not answered by now is not waited for again:
+            // the real frame takes the place of its answer.
+            for (QWidget *window : windows)
+                s_asked.remove(Existing(window));
+            break;
+        }
+        // Each look is a round trip, so the window manager gets its turn between.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+std::optional<QMargins> WindowSystem::ExpectedFrame(QWidget *window)
+{
+    if (X11Connection()) {
+        const auto answer = s_answered.constFind(Existing(window));
+        if (answer == s_answered.constEnd())
+            return std::nullopt;
+        return *answer;
+    }
+    // Elsewhere what Qt knows of the frame is all there is.
+    if (QWindow *handle = window->windowHandle())
+        return (QMarginsF(handle->frameMargins()) * window->devicePixelRatioF()).toMargins();
+    return std::nullopt;
+}
+
+std::optional<QMargins> WindowSystem::ActualFrame(QWidget *window)
+{
+    xcb_connection_t *c = X11Connection();
+    if (!c) {
+        QWindow *handle = window->windowHandle();
+        if (!handle || !handle->isExposed())
+            return std::nullopt;
+        return (QMarginsF(handle->frameMargins()) * window->devicePixelRatioF()).toMargins();
+    }
+    if (!window->windowHandle())
+        return std::nullopt;
+    const xcb_window_t id = Native(window);
+    xcb_get_window_attributes_reply_t *attributes
+            = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    if (!viewable)
+        return std::nullopt;
+    if (const std::optional<QMargins> extents = FrameExtents(c, id))
+        return extents;
+
+    // A manager that sets no _NET_FRAME_EXTENTS: the frame is the window it
+    // put the client into, the child of the root that holds it.
+    xcb_window_t top = id;
+    xcb_window_t root = XCB_NONE;
+    for (;;) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+        if (!tree)
+            return std::nullopt;
+        root = tree->root;
+        const xcb_window_t parent = tree->parent;
+        free(tree);
+        if (parent == root || parent == XCB_NONE)
+            break;
+        top = parent;
+    }
+    if (top == id)
+        return QMargins();
+    xcb_get_geometry_reply_t *outer = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
+    xcb_get_geometry_reply_t *inner = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    xcb_translate_coordinates_reply_t *at = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr);
+    std::optional<QMargins> frame;
+    if (outer && inner && at) {
+        const int border = outer->border_width;
+        const int left = at->dst_x - (outer->x);
+        const int topEdge = at->dst_y - (outer->y);
+        frame = QMargins(left, topEdge, outer->width + 2 * border - left - inner->width,
+                         outer->height + 2 * border - topEdge - inner->height);
+    }
+    free(outer);
+    free(inner);
+    free(at);
+    return frame;
+}
+
+std::optional<QRect> WindowSystem::ActualOuter(QWidget *window)
+{
+    const std::optional<QMargins> frame = ActualFrame(window);
+    if (!frame)
+        return std::nullopt;
+    xcb_connection_t *c = X11Connection();
+    if (!c) {
+        const qreal ratio = window->devicePixelRatioF();
+        const QRect outer = window->frameGeometry();
+        return QRect((QPointF(outer.topLeft()) * ratio).toPoint(),
+                     (QSizeF(outer.size()) * ratio).toSize());
+    }
+    const xcb_window_t id = Native(window);
+    xcb_get_geometry_reply_t *inner = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    std::optional<QRect> rect;
+    if (inner) {
+        xcb_translate_coordinates_reply_t *at = xcb_translate_coordinates_reply(
+                c, xcb_translate_coordinates(c, id, inner->root, 0, 0), nullptr);
+        if (at)
+            rect = QRect(at->dst_x, at->dst_y, inner->width, inner->height) + *frame;
+        free(at);
+    }
+    free(inner);
+    return rect;
+}
+
+void WindowSystem::MoveFrameTo(QWidget *window, QPoint outer)
+{
+    xcb_connection_t *c = X11Connection();
+    if (!c) {
+        window->move((QPointF(outer) / window->devicePixelRatioF()).toPoint());
+        return;
+    }
+    // Managers differ in how they read a requested position under north-west
+    // gravity (the frame's corner or the client's); under static gravity all
+    // take it as the client's. The window is given static gravity, the one Qt
+    // gives a window once it knows its frame, before it is moved.
+    const xcb_window_t id = Native(window);
+    const std::optional<QMargins> frame = ActualFrame(window);
+    QList<uint32_t> hints = Property(c, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+    constexpr uint32_t hasGravity = 1u << 9;
+    constexpr int gravity = 17, items = 18;
+    if (hints.size() >= items
+        && (!(hints[0] & hasGravity) || hints[gravity] != XCB_GRAVITY_STATIC)) {
+        hints[0] |= hasGravity;
+        hints[gravity] = XCB_GRAVITY_STATIC;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, uint32_t(hints.size()), hints.constData());
+    }
+    const QPoint at = outer + (frame ? QPoint(frame->left(), frame->top()) : QPoint());
+    const uint32_t values[] = {uint32_t(at.x()), uint32_t(at.y())};
+    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(c);
 }
 
 void WindowSystem::ClearOpacity(QWidget *window)
@@ -107,7 +304,7 @@ void WindowSystem::ClearOpacity(QWidget *window)
     xcb_connection_t *c = X11Connection();
     if (!c || !window->windowHandle())
         return;
-    xcb_delete_property(c, xcb_window_t(window->winId()), Atom(c, "_NET_WM_WINDOW_OPACITY"));
+    xcb_delete_property(c, Native(window), Atom(c, "_NET_WM_WINDOW_OPACITY"));
     xcb_flush(c);
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QMargins>
+#include <QPoint>
+#include <QRect>
+
+#include <optional>
 
 class QWidget;
 
@@ -9,17 +13,42 @@ namespace platform_detail {
 // What the layer needs to ask of the window system beyond Qt's own calls.
 // Built on libxcb, which the program therefore needs to build and to start;
 // while it runs, every call works on any Qt platform: outside X11 each falls
-// back to what Qt knows. UI thread only.
+// back to what Qt knows. Frames and places are in device pixels. Nothing here
+// waits for the window manager except AwaitExpectedFrames, and that for a
+// bounded time. UI thread only, except ChoosePlatform.
 class WindowSystem
 {
 public:
-    // The frame that the window manager puts around the top-level window, in
-    // device-independent pixels (a frame one device pixel wide on a screen
-    // scaled by two is half a pixel), known before the window is first shown.
-    // Creates the native window if it does not exist yet. Null where nothing
-    // frames windows (no window manager). On X11 the window manager is asked
-    // for its estimate and given a bounded time to answer.
-    static QMarginsF ExpectedFrame(QWidget *window);
+    // Picks the Qt platform before the Qt application is made: X (xcb)
+    // wherever an X display is there and the user has chosen no platform of
+    // their own, since only there can the program place its windows.
+    static void ChoosePlatform();
+
+    // False on platforms where no program places its own windows (Wayland).
+    static bool CanPlaceWindows();
+    // False where the platform cannot make a top-level window translucent.
+    static bool CanSetOpacity();
+
+    // Asks the window manager, without waiting, for the frame it will put
+    // around the top-level window once shown. Creates the native window. Does
+    // nothing where the manager cannot tell a frame in advance.
+    static void RequestFrame(QWidget *window);
+    // Gives the answers to RequestFrame up to timeoutMs in total to come in;
+    // one not in by then is not waited for again.
+    static void AwaitExpectedFrames(const QList<QWidget *> &windows, int timeoutMs);
+    // The answer to RequestFrame, once it has come; null where nothing frames
+    // windows. Empty while unknown. Creates no native window.
+    static std::optional<QMargins> ExpectedFrame(QWidget *window);
+
+    // The frame the window manager has put around the shown window: empty
+    // until the window is on the screen and framed.
+    static std::optional<QMargins> ActualFrame(QWidget *window);
+    // The outer rectangle of the shown window, frame included, in root
+    // coordinates; empty until the window is on the screen and framed.
+    static std::optional<QRect> ActualOuter(QWidget *window);
+    // Moves the shown window so that the outer corner of its frame stands at
+    // outer. Asynchronous: the window manager carries it out.
+    static void MoveFrameTo(QWidget *window, QPoint outer);
 
     // Marks the top-level window as no longer translucent: a compositing
     // window manager draws it opaque again, as a window that never was.

@@ -14,6 +14,10 @@ private slots:
     void stopBeforeStartDoesNothing();
     void keys_data();
     void keys();
+    void stepKeys_data();
+    void stepKeys();
+    void resultWindowKeys_data();
+    void resultWindowKeys();
     void startInMidRunBeginsAfresh();
     void runKeepsItsN();
     void closeInPauseEndsWorkers();
@@ -129,6 +133,121 @@ void tst_MainUnit::keys()
     QTest::keyClick(Form1, Qt::Key(stopKey));
     QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 5000));
     QVERIFY(Form2->ListBoxA->Items()->Count() < 100);
+}
+
+void tst_MainUnit::stepKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<QString>("label");
+
+    const int none = Qt::NoModifier, keypad = Qt::KeypadModifier, shift = Qt::ShiftModifier;
+    QTest::newRow("+ steps N up") << int(Qt::Key_Plus) << shift << 1 << "UpDownN" << 11u
+                                  << "N = 11 элемент(ов)";
+    QTest::newRow("keypad + steps N up")
+            << int(Qt::Key_Plus) << keypad << 2 << "UpDownN" << 12u << "N = 12 элемент(ов)";
+    QTest::newRow("- steps N down")
+            << int(Qt::Key_Minus) << none << 1 << "UpDownN" << 9u << "N = 9 элемент(ов)";
+    QTest::newRow("keypad - steps N down")
+            << int(Qt::Key_Minus) << keypad << 3 << "UpDownN" << 7u << "N = 7 элемент(ов)";
+    QTest::newRow("- stops at 1") << int(Qt::Key_Minus) << none << 12 << "UpDownN" << 1u
+                                  << "N = 1 элемент(ов)";
+    QTest::newRow("+ stops at 100")
+            << int(Qt::Key_Plus) << none << 95 << "UpDownN" << 100u << "N = 100 элемент(ов)";
+    QTest::newRow("PageUp steps T up")
+            << int(Qt::Key_PageUp) << none << 2 << "UpDownT" << 300u << "T = 300 милисекунд";
+    QTest::newRow("keypad PageUp steps T up")
+            << int(Qt::Key_PageUp) << keypad << 1 << "UpDownT" << 200u << "T = 200 милисекунд";
+    QTest::newRow("PageDown stops at 100")
+            << int(Qt::Key_PageDown) << none << 1 << "UpDownT" << 100u << "T = 100 милисекунд";
+    QTest::newRow("PageUp stops at 10000")
+            << int(Qt::Key_PageUp) << none << 101 << "UpDownT" << 10000u << "T = 10000 милисекунд";
+    QTest::newRow("Ctrl++ is no step") << int(Qt::Key_Plus) << int(Qt::ControlModifier) << 1
+                                       << "UpDownN" << 10u << "N = 10 элемент(ов)";
+    QTest::newRow("Shift+PageUp is no step")
+            << int(Qt::Key_PageUp) << shift << 1 << "UpDownT" << 100u << "T = 100 милисекунд";
+}
+
+void tst_MainUnit::stepKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, presses);
+    QFETCH(QString, control);
+    QFETCH(uint, value);
+    QFETCH(QString, label);
+
+    auto *upDown = Form1->findChild<TUpDown *>(control);
+    QVERIFY(upDown);
+    const bool isN = control == QLatin1String("UpDownN");
+    int changings = 0;
+    const auto changing = upDown->OnChanging;
+    upDown->OnChanging = [&](TObject *sender, bool &allow, int next) {
+        ++changings;
+        changing(sender, allow, next);
+    };
+    Form1->Show();
+    QApplication::setActiveWindow(Form1);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 5000);
+    QWidget *focused = QApplication::focusWidget();
+    for (int i = 0; i < presses; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                        Qt::KeyboardModifiers(modifiers));
+    // One press, one click: the changing handler runs for every press, as a
+    // click at a bound runs it too, and the focus stays where it was.
+    QCOMPARE(uint(upDown->Position()), value);
+    QCOMPARE(isN ? Form1->N.load() : Form1->T.load(), value);
+    QCOMPARE((isN ? Form1->Label2 : Form1->Label4)->Caption(), label);
+    // Keys with other modifiers are no step at all.
+    const bool steps = !(modifiers & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+            && (modifiers != Qt::ShiftModifier || key == Qt::Key_Plus);
+    QCOMPARE(changings, steps ? presses : 0);
+    QCOMPARE(QApplication::focusWidget(), focused);
+    QVERIFY(Form1->WorkerA.IsNull());
+}
+
+void tst_MainUnit::resultWindowKeys_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("stops");
+    for (int window = 2; window <= 4; ++window) {
+        QTest::addRow("Esc in Form%d stops", window) << window << int(Qt::Key_Escape) << true;
+        QTest::addRow("Enter in Form%d keeps the run", window)
+                << window << int(Qt::Key_Return) << false;
+        QTest::addRow("+ in Form%d changes nothing", window)
+                << window << int(Qt::Key_Plus) << false;
+    }
+}
+
+void tst_MainUnit::resultWindowKeys()
+{
+    QFETCH(int, window);
+    QFETCH(int, key);
+    QFETCH(bool, stops);
+
+    AppFixture::SetUpDown(Form1->UpDownN, 100);
+    Form1->Show();
+    Form1->BitBtnStart->click();
+    TForm *form = QList<TForm *>{Form2, Form3, Form4}[window - 2];
+    QApplication::setActiveWindow(form);
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() >= 2, 5000);
+    const int listed = Form2->ListBoxA->Items()->Count();
+
+    QTest::keyClick(form->focusWidget() ? form->focusWidget() : form, Qt::Key(key));
+    QCOMPARE(Form1->N.load(), 100u);
+    if (stops) {
+        QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 5000));
+        QVERIFY(Form2->ListBoxA->Items()->Count() < 100);
+    } else {
+        // The same run goes on: no Start cleared its lines, no Stop ended it.
+        QVERIFY(Form2->ListBoxA->Items()->Count() >= listed);
+        QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() > listed, 5000);
+        QVERIFY(!AppFixture::RunEnded());
+    }
 }
 
 void tst_MainUnit::startInMidRunBeginsAfresh()
