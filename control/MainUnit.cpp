@@ -185,16 +185,16 @@ void TForm1::FormKeyDown(TObject *, TKey &Key)
     // Each key acts as one click on the matching arrow.
     switch (Key) {
     case TKey::Plus:
-        UpDownN->Press(+1);
+        UpDownN->Press(TUDBtnType::btNext);
         break;
     case TKey::Minus:
-        UpDownN->Press(-1);
+        UpDownN->Press(TUDBtnType::btPrev);
         break;
     case TKey::PageUp:
-        UpDownT->Press(+1);
+        UpDownT->Press(TUDBtnType::btNext);
         break;
     case TKey::PageDown:
-        UpDownT->Press(-1);
+        UpDownT->Press(TUDBtnType::btPrev);
         break;
     case TKey::None:
         return;

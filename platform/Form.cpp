@@ -125,8 +125,18 @@ TForm::TForm(const QString &name, const QString &caption, int left, int top, int
     // estimate. Their native windows are made only when shown, where they were
     // placed: some managers (weston's) take a window's place only from its
     // creation.
-    if (!Application || !Application->MainForm())
+    if (Forms().size() == 1)
         WindowSystem::RequestFrame(this);
+}
+
+QList<TForm *> TForm::Forms()
+{
+    QList<TForm *> forms;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *form = qobject_cast<TForm *>(widget))
+            forms.append(form);
+    }
+    return forms;
 }
 
 QFont TForm::DesignedFont()
@@ -189,9 +199,8 @@ QMarginsF TForm::Frame() const
     // Else the frame of another window of ours is the best estimate: the
     // real one where there is one, else the one told in advance.
     std::optional<QMargins> told;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *other = qobject_cast<TForm *>(widget);
-        if (!other || other == this)
+    for (TForm *other : Forms()) {
+        if (other == this)
             continue;
         if (other->m_realFrame)
             return QMarginsF(*other->m_realFrame) / ratio;
@@ -307,12 +316,8 @@ void TForm::showEvent(QShowEvent *event)
     m_showing = true;
     // The frames asked for in advance get a short time to come in, so that
     // the show handler places by them; managers that never answer cost no more.
-    QList<QWidget *> forms;
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (qobject_cast<TForm *>(widget))
-            forms.append(widget);
-    }
-    WindowSystem::AwaitExpectedFrames(forms, 50);
+    const QList<TForm *> forms = Forms();
+    WindowSystem::AwaitExpectedFrames(QList<QWidget *>(forms.begin(), forms.end()), 50);
     if (OnShow)
         TApplication::HandleEvent([this] { OnShow(this); });
     m_showing = false;
@@ -394,8 +399,10 @@ void TForm::keyPressEvent(QKeyEvent *event)
     }
     if (plain && event->key() == Qt::Key_Escape) {
         TBitBtn *cancel = m_cancelButton;
-        if (!cancel && Application && Application->MainForm() && Application->MainForm() != this)
-            cancel = Application->MainForm()->CancelButton();
+        for (TForm *form : cancel ? QList<TForm *>() : Forms()) {
+            if (form->m_main)
+                cancel = form->m_cancelButton;
+        }
         if (cancel) {
             if (cancel->isEnabled())
                 cancel->click();

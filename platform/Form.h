@@ -98,6 +98,8 @@ protected:
 
 private:
     void ApplyOpacity();
+    // Every form of the program, in no particular order.
+    static QList<TForm *> Forms();
     QPoint Outer() const;
     // Where the frame's outer corner stands now, the window being shown.
     QPoint OuterOnScreen() const;

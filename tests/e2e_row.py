@@ -19,10 +19,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_window import (LISTS, N, WINDOWS, Failure, check, grab, prop, run,  # noqa: E402
-                        visible_window, wait_for)
-
-LINE_HEIGHT = 13
+from e2e_tools import LISTS, Failure, Program, text_lines, wait_for  # noqa: E402
+from e2e_window import N, WINDOWS, check, prop, run, visible_window  # noqa: E402
 
 
 def tree(window):
@@ -71,11 +69,7 @@ def active():
 def lines_on_screen(window, caption):
     """Lines of dark text that the screen shows in the window's list."""
     x, y, _, _ = client(window)
-    left, top, width, height = LISTS[caption]
-    pixels = grab(x + left + 3, y + top + 2, width - 6, height - 4)
-    dark = [any(sum(p) < 300 for p in row) for row in pixels]
-    return sum(1 for band in range(0, len(dark) - LINE_HEIGHT + 1, LINE_HEIGHT)
-               if any(dark[band:band + LINE_HEIGHT]))
+    return text_lines((x, y), caption)
 
 
 def main():
@@ -85,96 +79,94 @@ def main():
     figures = {"wm": os.environ.get("THREADS_WM", "openbox"),
                "compositor": os.environ.get("THREADS_COMPOSITOR", "")}
     began = time.monotonic()
-    # The session's X display, whatever platform the test runner chose.
-    program = subprocess.Popen([exe], env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
-    try:
-        captions = [c for c, _, _ in WINDOWS]
-        windows = wait_for("all four windows", lambda: (
-            lambda found: found if all(found.values()) else None)(
-                {c: visible_window(c) for c in captions}))
-        figures["up_s"] = round(time.monotonic() - began, 2)
-        ids = [windows[c] for c in captions]
-
-        # The row settles once the manager has framed the windows and the
-        # program has lined them up by the real frames.
-        def settled():
-            first = [outer(w) for w in ids]
-            time.sleep(0.3)
-            second = [outer(w) for w in ids]
-            return second if first == second else None
-        frames = wait_for("the row to settle", settled, timeout=10)
-        figures["frames"] = frames
-        seams = [right[0] - (left[0] + left[2]) for left, right in zip(frames, frames[1:])]
-        figures["seams_px"] = seams
-        figures["tops_level"] = all(f[1] == frames[0][1] for f in frames)
-        figures["active_at_start"] = wait_for("an active window", active, timeout=5)
-
-        check(all(s == 0 for s in seams), f"frames do not touch: gaps {seams} in {frames}")
-        check(figures["tops_level"], f"tops not level: {frames}")
-        check(figures["active_at_start"] == "Threads",
-              f'"{figures["active_at_start"]}" rather than the control window is active')
-
-        # A run started with Enter: every line on the screen.
-        run("xdotool", "key", "Return")
-        figures["active_after_start"] = wait_for(
-            "the active window after Start",
-            lambda: (lambda a: a if a and a != "Threads" else None)(active()), timeout=5)
-        seen = {}
-
-        def all_lines():
-            seen.update({c: lines_on_screen(windows[c], c) for c in LISTS})
-            return all(v == N for v in seen.values())
-        try:
-            wait_for(f"{N} lines of each list on the screen", all_lines, timeout=20)
-        finally:
-            figures["lines_on_screen"] = dict(seen)
-            if os.environ.get("E2E_ROW_DEBUG"):
-                print("row:", json.dumps(figures), flush=True)
-                run("import", "-window", "root", os.environ["E2E_ROW_DEBUG"])
-                for c in LISTS:  # the windows' own contents, not the screen
-                    run("import", "-window", str(windows[c]),
-                        os.environ["E2E_ROW_DEBUG"].replace(".png", f"-{c[-1]}.png"))
-        if screenshot:
-            left, last = frames[0], frames[-1]
-            run("import", "-window", "root", "-crop",
-                f"{last[0] + last[2] - left[0] + 16}x{max(f[3] for f in frames) + 16}"
-                f"+{left[0] - 8}+{left[1] - 8}", "+repage", screenshot)
-
-        # Slower and longer from the keyboard, then Esc from the window that
-        # Start made active stops the run.
-        control = windows["Threads"]
-        run("xdotool", "windowactivate", "--sync", str(control))
-        wait_for("the control window active", lambda: active() == "Threads", timeout=5)
-        run("xdotool", "key", *(["Prior"] * 4), *(["plus"] * 10))
-        run("xdotool", "key", "Return")
-        wait_for("the run's first line", lambda: lines_on_screen(windows["Thread A"],
-                                                                  "Thread A") >= 1)
-        run("xdotool", "key", "Escape")
-        time.sleep(1.5)
-        stopped_at = lines_on_screen(windows["Thread A"], "Thread A")
-        time.sleep(1.5)
-        later = lines_on_screen(windows["Thread A"], "Thread A")
-        if os.environ.get("E2E_ROW_DEBUG"):
-            run("import", "-window", "root", os.environ["E2E_ROW_DEBUG"])
-        figures["esc_after_start_stops"] = later <= stopped_at < 2 * N
-        print("row:", json.dumps(figures), flush=True)
-        check(figures["esc_after_start_stops"],
-              f"Esc did not stop the run: {stopped_at} lines, then {later}")
-
-        # Closing is e2e_window's subject; not every manager closes on Alt+F4
-        # by default (fvwm does not).
-        run("xdotool", "windowactivate", "--sync", str(control))
-        run("xdotool", "key", "alt+F4")
-        try:
-            code = program.wait(timeout=5)
-            check(code == 0, f"exit code {code}")
-        except subprocess.TimeoutExpired:
-            print("the manager did not close the window on Alt+F4")
-    finally:
-        if program.poll() is None:
-            program.kill()
-            program.wait()
+    # With no platform chosen the program picks the session's X display.
+    with Program(exe) as program:
+        check_run(program.proc, figures, began, screenshot)
+        check(not program.noise(), f"the program printed {program.noise()}")
     print("e2e_row: all checks passed")
+
+
+def check_run(program, figures, began, screenshot):
+    captions = [c for c, _, _ in WINDOWS]
+    windows = wait_for("all four windows", lambda: (
+        lambda found: found if all(found.values()) else None)(
+            {c: visible_window(c) for c in captions}))
+    figures["up_s"] = round(time.monotonic() - began, 2)
+    ids = [windows[c] for c in captions]
+
+    # The row settles once the manager has framed the windows and the program
+    # has lined them up by the real frames.
+    def settled():
+        first = [outer(w) for w in ids]
+        time.sleep(0.3)
+        second = [outer(w) for w in ids]
+        return second if first == second else None
+    frames = wait_for("the row to settle", settled, timeout=10)
+    figures["frames"] = frames
+    seams = [right[0] - (left[0] + left[2]) for left, right in zip(frames, frames[1:])]
+    figures["seams_px"] = seams
+    figures["tops_level"] = all(f[1] == frames[0][1] for f in frames)
+    figures["active_at_start"] = wait_for("an active window", active, timeout=5)
+
+    check(all(s == 0 for s in seams), f"frames do not touch: gaps {seams} in {frames}")
+    check(figures["tops_level"], f"tops not level: {frames}")
+    check(figures["active_at_start"] == "Threads",
+          f'"{figures["active_at_start"]}" rather than the control window is active')
+
+    # A run started with Enter: every line on the screen.
+    run("xdotool", "key", "Return")
+    figures["active_after_start"] = wait_for(
+        "the active window after Start",
+        lambda: (lambda a: a if a and a != "Threads" else None)(active()), timeout=5)
+    seen = {}
+
+    def all_lines():
+        seen.update({c: lines_on_screen(windows[c], c) for c in LISTS})
+        return all(v == N for v in seen.values())
+    try:
+        wait_for(f"{N} lines of each list on the screen", all_lines, timeout=20)
+    finally:
+        figures["lines_on_screen"] = dict(seen)
+        if os.environ.get("E2E_ROW_DEBUG"):
+            print("row:", json.dumps(figures), flush=True)
+            run("import", "-window", "root", os.environ["E2E_ROW_DEBUG"])
+            for c in LISTS:  # the windows' own contents, not the screen
+                run("import", "-window", str(windows[c]),
+                    os.environ["E2E_ROW_DEBUG"].replace(".png", f"-{c[-1]}.png"))
+    if screenshot:
+        left, last = frames[0], frames[-1]
+        run("import", "-window", "root", "-crop",
+            f"{last[0] + last[2] - left[0] + 16}x{max(f[3] for f in frames) + 16}"
+            f"+{left[0] - 8}+{left[1] - 8}", "+repage", screenshot)
+
+    # Slower and longer from the keyboard, then Esc from the window that Start
+    # made active stops the run.
+    control = windows["Threads"]
+    run("xdotool", "windowactivate", "--sync", str(control))
+    wait_for("the control window active", lambda: active() == "Threads", timeout=5)
+    run("xdotool", "key", *(["Prior"] * 4), *(["plus"] * 10))
+    run("xdotool", "key", "Return")
+    wait_for("the run's first line",
+             lambda: lines_on_screen(windows["Thread A"], "Thread A") >= 1)
+    run("xdotool", "key", "Escape")
+    time.sleep(1.5)
+    stopped_at = lines_on_screen(windows["Thread A"], "Thread A")
+    time.sleep(1.5)
+    later = lines_on_screen(windows["Thread A"], "Thread A")
+    figures["esc_after_start_stops"] = later <= stopped_at < 2 * N
+    print("row:", json.dumps(figures), flush=True)
+    check(figures["esc_after_start_stops"],
+          f"Esc did not stop the run: {stopped_at} lines, then {later}")
+
+    # Closing is e2e_window's subject; not every manager closes on Alt+F4 by
+    # default (fvwm does not).
+    run("xdotool", "windowactivate", "--sync", str(control))
+    run("xdotool", "key", "alt+F4")
+    try:
+        code = program.wait(timeout=5)
+        check(code == 0, f"exit code {code}")
+    except subprocess.TimeoutExpired:
+        print("the manager did not close the window on Alt+F4")
 
 
 if __name__ == "__main__":
