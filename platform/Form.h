@@ -103,9 +103,9 @@ private:
     QPoint Outer() const;
     // Where the frame's outer corner stands now, the window being shown.
     QPoint OuterOnScreen() const;
-    // Left, top, right and bottom of the frame around the client area: the
-    // real frame once known, else the frame told in advance, else the real
-    // frame of another form, in device-independent pixels.
+    // Left, top, right and bottom of the frame around the client area, in
+    // device-independent pixels: the real frame once known, else the frame
+    // told in advance, else another form's frame (real, then told).
     QMarginsF Frame() const;
 
     bool m_main = false;
