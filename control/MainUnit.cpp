@@ -171,13 +171,14 @@ void TForm1::FormShow(TObject *)
 
     // Where the window manager told no frame in advance, the row above stands
     // on an estimate: once the real frames are known, the result windows line
-    // up again by them, and unless a run has begun meanwhile (Start activates
-    // the result windows) the control window is the active one.
+    // up again by them, and the control window is made the active one if it
+    // is not, unless a run has begun meanwhile (Start activates the result
+    // windows).
     TForm::WhenFramed({Form1, Form2, Form3, Form4}, [this] {
         Form2->PlaceRightOf(Form1);
         Form3->PlaceRightOf(Form2);
         Form4->PlaceRightOf(Form3);
-        if (WorkerA.IsNull())
+        if (WorkerA.IsNull() && !Active())
             Show();
     });
 }

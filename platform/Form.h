@@ -43,6 +43,9 @@ public:
     // Makes the window visible, brings it to the front and activates it.
     void Show();
 
+    // Whether this is the active window, the one that takes the keys.
+    bool Active() const { return isActiveWindow(); }
+
     int Left() const;
     int Top() const;
     int Width() const;
