@@ -137,7 +137,7 @@ void Drive(const Options &options)
     std::printf("{\"run_overhead_ms\": %s, \"stop_latency_ms\": %s, \"cpu_percent\": %s}\n",
                 List(overhead).c_str(), List(stop).c_str(), List(cpu).c_str());
     std::fflush(stdout);
-    OnUi([] { Form1->close(); });
+    OnUi([] { Form1->Close(); });
 }
 
 } // namespace

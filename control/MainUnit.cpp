@@ -49,7 +49,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 372
                                           28, 150, 17);
     ProgressBarThreads->SetMin(0);
     ProgressBarThreads->SetMax(100);
-    ProgressBarThreads->setAccessibleName(QStringLiteral("Ход заполнения массива"));
+    ProgressBarThreads->SetAccessibleName(QStringLiteral("Ход заполнения массива"));
     BitBtnStart = new TBitBtn(GroupBoxThreads, QStringLiteral("BitBtnStart"),
                               QStringLiteral("    Запуск потоков      "), TBitBtnKind::bkOK, 16, 56,
                               153, 25);
@@ -62,7 +62,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 372
     BitBtnStop->OnClick = [this](TObject *s) {
         BitBtnStopClick(s);
     };
-    setTabOrder(BitBtnStart, BitBtnStop);
+    SetTabOrder(BitBtnStart, BitBtnStop);
 
     Timer1 = new TTimer(this, QStringLiteral("Timer1"), 200);
     Timer1->OnTimer = [this](TObject *s) {
@@ -81,7 +81,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 372
 
     SetAlphaBlend(true);
     SetAlphaBlendValue(0);
-    FormCreate(this);
+    FormCreate(Self());
 }
 
 TForm1::~TForm1()
@@ -113,7 +113,7 @@ void TForm1::UpDownTChanging(TObject *, bool &, int NewValue)
 
 void TForm1::StopAndWait()
 {
-    BitBtnStopClick(this);
+    BitBtnStopClick(Self());
     TThreadRef::WaitFor({WorkerA, WorkerB, WorkerC});
 }
 

@@ -19,8 +19,6 @@
 // UI thread.
 class TForm1 : public TForm
 {
-    Q_OBJECT
-
 public:
     TForm1();
     ~TForm1() override;

@@ -33,7 +33,7 @@ QAccessibleInterface *CreateInterface(const QString &className, QObject *object)
         return new AccessibleListBox(static_cast<TListBox *>(object));
     // A form is a top-level window (a frame), not a plain client area.
     if (className == QLatin1String("TForm"))
-        return new QAccessibleWidget(static_cast<TForm *>(object), QAccessible::Window);
+        return new QAccessibleWidget(TForm::Of(object)->Widget(), QAccessible::Window);
     return nullptr;
 }
 

@@ -151,7 +151,8 @@ void TApplication::ShowException(const std::exception &error)
         OnException(message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, m_title, message, QMessageBox::Ok, m_mainForm);
+    QMessageBox box(QMessageBox::Critical, m_title, message, QMessageBox::Ok,
+                    m_mainForm ? m_mainForm->Widget() : nullptr);
     box.exec();
 }
 
@@ -189,7 +190,7 @@ void TApplication::RunHandler(const std::function<void()> &handler)
     if (--app->m_handlerDepth == 0 && app->m_closePending && !app->m_closing) {
         app->m_closePending = false;
         if (app->m_mainForm)
-            app->m_mainForm->close();
+            app->m_mainForm->Close();
     }
 }
 

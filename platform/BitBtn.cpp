@@ -22,7 +22,7 @@ TBitBtn::TBitBtn(QWidget *parent, const QString &name, const QString &caption, T
         if (OnClick)
             TApplication::HandleEvent([this] { OnClick(this); });
     });
-    if (TForm *form = qobject_cast<TForm *>(window())) {
+    if (TForm *form = TForm::Of(window())) {
         if (kind == TBitBtnKind::bkOK)
             form->SetDefaultButton(this);
         else
@@ -66,8 +66,9 @@ bool TBitBtn::DrawnAsDefault() const
 {
     if (hasFocus())
         return true;
-    const TForm *form = qobject_cast<const TForm *>(window());
-    return form && form->DefaultButton() == this && !qobject_cast<TBitBtn *>(form->focusWidget());
+    const TForm *form = TForm::Of(window());
+    return form && form->DefaultButton() == this
+            && !qobject_cast<TBitBtn *>(window()->focusWidget());
 }
 
 void TBitBtn::paintEvent(QPaintEvent *)

@@ -139,6 +139,11 @@ QList<TForm *> TForm::Forms()
     return forms;
 }
 
+TForm *TForm::Of(QObject *object)
+{
+    return object && object->inherits("TForm") ? static_cast<TForm *>(object) : nullptr;
+}
+
 QFont TForm::DesignedFont()
 {
     QFont designed(QStringLiteral("MS Sans Serif"));

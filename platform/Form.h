@@ -26,7 +26,11 @@ enum class TKey { None, Plus, Minus, PageUp, PageDown };
 // button, or in a window without one the main window's. On platforms where no
 // program places its windows (Wayland) positions are kept but not applied.
 // UI thread only.
-class TForm : public QWidget
+//
+// A form is a Qt window underneath, but it offers only the operations above
+// and below: Qt's own widget calls, with their other meanings (width() is the
+// client width, show() neither raises nor activates), stay inside the layer.
+class TForm : private QWidget
 {
     Q_OBJECT
 
@@ -42,6 +46,21 @@ public:
 
     // Makes the window visible, brings it to the front and activates it.
     void Show();
+    // Closes the window as its title-bar button does: the close event runs.
+    void Close() { close(); }
+    bool Visible() const { return isVisible(); }
+
+    // The window as Qt sees it: where the layer's controls are placed, and what
+    // tests and a user's tools (screen readers, input) inspect and drive.
+    QWidget *Widget() { return this; }
+    const QWidget *Widget() const { return this; }
+    // The form that object is, if it is one.
+    static TForm *Of(QObject *object);
+    // This form as the Sender of an event it raises or passes on.
+    TObject *Self() { return this; }
+
+    // Makes Tab go from first to second.
+    void SetTabOrder(QWidget *first, QWidget *second) { setTabOrder(first, second); }
 
     // Whether this is the active window, the one that takes the keys.
     bool Active() const { return isActiveWindow(); }

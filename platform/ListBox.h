@@ -53,6 +53,9 @@ public:
 
     TStrings *Items() { return &m_items; }
 
+    // A font of the list's own in place of its window's.
+    void SetFont(const QFont &font) { setFont(font); }
+
     int Count() const { return int(m_lines.size()); }
     // The line at index; an empty string for an index out of range.
     QString Line(int index) const;

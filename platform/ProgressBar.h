@@ -22,6 +22,9 @@ public:
     void SetMax(int max);
     void SetPosition(int position);
 
+    // The name a screen reader gives the bar, which has no caption of its own.
+    void SetAccessibleName(const QString &name) { setAccessibleName(name); }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;

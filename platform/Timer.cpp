@@ -1,9 +1,10 @@
 #include "Timer.h"
 
 #include "Application.h"
+#include "Form.h"
 
-TTimer::TTimer(QObject *owner, const QString &name, int interval, bool enabled)
-    : QObject(owner), m_enabled(enabled)
+TTimer::TTimer(TForm *owner, const QString &name, int interval, bool enabled)
+    : QObject(owner ? owner->Widget() : nullptr), m_enabled(enabled)
 {
     setObjectName(name);
     m_timer.setInterval(interval);

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class TForm;
+
 // A repeating timer on the UI thread. Arming an armed timer does not restart
 // its countdown.
 class TTimer : public QObject
@@ -14,7 +16,8 @@ class TTimer : public QObject
     Q_OBJECT
 
 public:
-    TTimer(QObject *owner, const QString &name, int interval, bool enabled = true);
+    // The timer lives as long as its owner form.
+    TTimer(TForm *owner, const QString &name, int interval, bool enabled = true);
 
     int Interval() const { return m_timer.interval(); }
     bool Enabled() const { return m_enabled; }

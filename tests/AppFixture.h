@@ -38,8 +38,8 @@ public:
 
     ~AppFixture()
     {
-        if (Form1 && Form1->isVisible())
-            Form1->close();
+        if (Form1 && Form1->Visible())
+            Form1->Close();
         delete m_app;
     }
 

@@ -118,7 +118,7 @@ void tst_Accessible::everyControlIsNamed()
     const QList<TForm *> forms = {Form1, Form2, Form3, Form4};
     const QStringList captions = {"Threads", "Thread A", "Thread B", "Thread C"};
     for (int f = 0; f < forms.size(); ++f) {
-        QAccessibleInterface *window = Iface(forms[f]);
+        QAccessibleInterface *window = Iface(forms[f]->Widget());
         QVERIFY(window);
         QCOMPARE(window->text(QAccessible::Name), captions[f]);
         QStringList unnamed;
@@ -161,8 +161,9 @@ void tst_Accessible::roles()
     QFETCH(QString, control);
     QFETCH(int, role);
     QFETCH(bool, hasValue);
-    QObject *object
-            = control == QLatin1String("Form1") ? Form1 : Form1->findChild<QObject *>(control);
+    QObject *object = control == QLatin1String("Form1")
+            ? Form1->Widget()
+            : Form1->Widget()->findChild<QObject *>(control);
     QVERIFY(object);
     QAccessibleInterface *iface = Iface(object);
     QVERIFY(iface);
@@ -330,7 +331,7 @@ void tst_Accessible::listLinesFollowClearAndSelection()
 void tst_Accessible::tabMovesBetweenButtonsOnly()
 {
     QStringList tabStops;
-    for (QWidget *w : Form1->findChildren<QWidget *>()) {
+    for (QWidget *w : Form1->Widget()->findChildren<QWidget *>()) {
         if (w->focusPolicy() & Qt::TabFocus)
             tabStops << w->objectName();
     }
@@ -338,8 +339,8 @@ void tst_Accessible::tabMovesBetweenButtonsOnly()
     QCOMPARE(tabStops, QStringList({"BitBtnStart", "BitBtnStop"}));
 
     Form1->Show();
-    QApplication::setActiveWindow(Form1);
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QApplication::setActiveWindow(Form1->Widget());
+    QVERIFY(QTest::qWaitForWindowActive(Form1->Widget()));
     QCOMPARE(QApplication::focusWidget(), Form1->BitBtnStart);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Form1->BitBtnStop);
@@ -360,9 +361,9 @@ void tst_Accessible::listEventsForFocusSelectionAndLines()
     using E = EventRecorder::Event;
     TListBox *list = Form3->ListBoxB;
     Form3->SetAlphaBlend(false);
-    Form3->show();
-    Form3->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form3));
+    Form3->Widget()->show();
+    Form3->Widget()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form3->Widget()));
     QCOMPARE(QApplication::focusWidget(), list);
 
     EventRecorder recorder;
@@ -402,7 +403,7 @@ void tst_Accessible::listEventsForFocusSelectionAndLines()
 
     // Without the focus, a selection made by the program moves no focus.
     Form1->Show();
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->Widget()->isActiveWindow(), 5000);
     list->Items()->Add(QStringLiteral("A[1] - No"));
     recorder.events.clear();
     list->SetSelected(0);
@@ -512,25 +513,25 @@ void tst_Accessible::startActivatesEachResultWindowOnce()
                         static_cast<TForm *>(Form3), static_cast<TForm *>(Form4)})
         form->SetAlphaBlend(false);
     Form1->Show();
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->Widget()->isActiveWindow(), 5000);
     ActivationRecorder activations;
     for (TForm *form : {static_cast<TForm *>(Form1), static_cast<TForm *>(Form2),
                         static_cast<TForm *>(Form3), static_cast<TForm *>(Form4)})
-        activations.Watch(form);
+        activations.Watch(form->Widget());
 
     AppFixture::SetUpDown(Form1->UpDownN, 2);
     for (int run = 0; run < 2; ++run) {
         activations.order.clear();
         Form1->BitBtnStart->click();
-        QTRY_VERIFY_WITH_TIMEOUT(Form4->isActiveWindow(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Form4->Widget()->isActiveWindow(), 5000);
         QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 20000));
         // Long enough for any activation still asked for to arrive.
         QTest::qWait(300);
         QCOMPARE(activations.order, QStringList({"Form2", "Form3", "Form4"}));
-        QVERIFY(Form4->isActiveWindow());
+        QVERIFY(Form4->Widget()->isActiveWindow());
         QCOMPARE(QApplication::focusWidget(), Form4->ListBox1);
-        Form1->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 5000);
+        Form1->Widget()->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->Widget()->isActiveWindow(), 5000);
     }
 }
 

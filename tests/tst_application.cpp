@@ -53,13 +53,15 @@ void tst_Application::lateEventAfterClose_data()
     QTest::addColumn<std::function<void()>>("event");
 
     QTest::newRow("Start clicked") << std::function<void()>([] { Form1->BitBtnStart->click(); });
-    QTest::newRow("Enter") << std::function<void()>([] { QTest::keyClick(Form1, Qt::Key_Return); });
+    QTest::newRow("Enter") << std::function<void()>(
+            [] { QTest::keyClick(Form1->Widget(), Qt::Key_Return); });
     QTest::newRow("two Enters") << std::function<void()>([] {
-        QTest::keyClick(Form1, Qt::Key_Return);
-        QTest::keyClick(Form1, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(Form1->Widget(), Qt::Key_Return);
+        QTest::keyClick(Form1->Widget(), Qt::Key_Enter, Qt::KeypadModifier);
     });
     QTest::newRow("Stop clicked") << std::function<void()>([] { Form1->BitBtnStop->click(); });
-    QTest::newRow("Esc") << std::function<void()>([] { QTest::keyClick(Form1, Qt::Key_Escape); });
+    QTest::newRow("Esc") << std::function<void()>(
+            [] { QTest::keyClick(Form1->Widget(), Qt::Key_Escape); });
     QTest::newRow("N arrow") << std::function<void()>(
             [] { Form1->UpDownN->Press(TUDBtnType::btNext); });
     QTest::newRow("T arrow") << std::function<void()>(
@@ -78,7 +80,7 @@ void tst_Application::lateEventAfterClose()
 
     Form1->Show();
     CountHandlers();
-    Form1->close();
+    Form1->Close();
     QVERIFY(TApplication::Closing());
     QVERIFY(!Form1->ArrayLock);
 
@@ -107,7 +109,7 @@ void tst_Application::queuedCallAfterClose()
         QThread::msleep(1);
     QCOMPARE(platform_detail::SyncHub::Instance().Pending(), 1u);
 
-    Form1->close();
+    Form1->Close();
     QVERIFY(AppFixture::RunEnded());
     QCOMPARE(platform_detail::SyncHub::Instance().Pending(), 0u);
     QCOMPARE(Form2->ListBoxA->Items()->Count(), 0);
@@ -120,7 +122,7 @@ void tst_Application::closeDuringHandlerWaitsForIt()
     Form1->Show();
     bool closingInside = true;
     Form1->BitBtnStart->OnClick = [&, start = Form1->BitBtnStart->OnClick](TObject *s) {
-        Form1->close(); // as from a nested loop, e.g. while an error message is shown
+        Form1->Close(); // as from a nested loop, e.g. while an error message is shown
         closingInside = TApplication::Closing();
         start(s);
     };
@@ -132,7 +134,7 @@ void tst_Application::closeDuringHandlerWaitsForIt()
     QVERIFY(!Form1->WorkerA.IsNull());
     QVERIFY(AppFixture::RunEnded());
     QVERIFY(!Form1->ArrayLock);
-    QVERIFY(!Form1->isVisible());
+    QVERIFY(!Form1->Visible());
 }
 
 void tst_Application::secondCloseIsIgnored()
@@ -143,8 +145,8 @@ void tst_Application::secondCloseIsIgnored()
         ++closes;
         close(s, a);
     };
-    Form1->close();
-    Form1->close();
+    Form1->Close();
+    Form1->Close();
     QCOMPARE(closes, 1);
 }
 

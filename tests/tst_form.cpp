@@ -26,9 +26,9 @@ void tst_Form::createdTransparentAtDesignedPlaces()
     const QList<QPoint> designed{{372, 416}, {232, 142}, {392, 141}, {553, 141}};
     for (int i = 0; i < 4; ++i) {
         TForm *form = Forms()[i];
-        QVERIFY2(form->AlphaBlend(), qPrintable(form->objectName()));
+        QVERIFY2(form->AlphaBlend(), qPrintable(form->Widget()->objectName()));
         QCOMPARE(form->AlphaBlendValue(), 0);
-        QCOMPARE(form->windowOpacity(), 0.0);
+        QCOMPARE(form->Widget()->windowOpacity(), 0.0);
         QCOMPARE(QPoint(form->Left(), form->Top()), designed[i]);
     }
     QVERIFY(Form1->Timer1->Enabled());
@@ -38,21 +38,23 @@ void tst_Form::createdTransparentAtDesignedPlaces()
 void tst_Form::showLinesUpTheResultWindows()
 {
     Form1->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
-    QVERIFY(Form2->isVisible() && Form3->isVisible() && Form4->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(Form1->Widget()));
+    QVERIFY(Form2->Visible() && Form3->Visible() && Form4->Visible());
     QCOMPARE(QPoint(Form1->Left(), Form1->Top()), QPoint(372, 416));
 
     // Widths taken before the windows were shown include the frame they got.
     for (int i = 1; i < 4; ++i) {
         TForm *left = Forms()[i - 1];
         TForm *form = Forms()[i];
-        QCOMPARE(form->frameGeometry().top(), Form1->frameGeometry().top());
-        QCOMPARE(form->frameGeometry().left(), left->frameGeometry().right() + 1);
+        QCOMPARE(form->Widget()->frameGeometry().top(), Form1->Widget()->frameGeometry().top());
+        QCOMPARE(form->Widget()->frameGeometry().left(),
+                 left->Widget()->frameGeometry().right() + 1);
         QCOMPARE(form->Left(), left->Left() + left->Width());
     }
-    QVERIFY(Form1->frameGeometry().width() > Form1->width()); // a frame was there to count
+    QVERIFY(Form1->Widget()->frameGeometry().width()
+            > Form1->Widget()->width()); // a frame was there to count
 
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->Widget()->isActiveWindow(), 5000);
 }
 
 void tst_Form::firstTickFadesInOnce()
@@ -78,33 +80,33 @@ void tst_Form::firstTickFadesInOnce()
     for (int i = 0; i < 4; ++i) {
         TForm *form = Forms()[i];
         QCOMPARE(form->AlphaBlendValuesApplied().mid(before[i]), fade);
-        QVERIFY2(!form->AlphaBlend(), qPrintable(form->objectName()));
+        QVERIFY2(!form->AlphaBlend(), qPrintable(form->Widget()->objectName()));
         QCOMPARE(form->AlphaBlendValue(), 255);
-        QCOMPARE(form->windowOpacity(), 1.0);
+        QCOMPARE(form->Widget()->windowOpacity(), 1.0);
     }
 
     // Disarmed: three more intervals bring no second tick.
     QTest::qWait(3 * Form1->Timer1->Interval());
     QCOMPARE(ticks, 1);
-    QCOMPARE(Form1->windowOpacity(), 1.0);
+    QCOMPARE(Form1->Widget()->windowOpacity(), 1.0);
 }
 
 void tst_Form::startShowsClosedWindowWhereItStands()
 {
     Form1->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QVERIFY(QTest::qWaitForWindowExposed(Form3->Widget()));
     Form3->SetLeft(600);
     Form3->SetTop(50);
     QTRY_COMPARE(QPoint(Form3->Left(), Form3->Top()), QPoint(600, 50));
     const QPoint form2Place(Form2->Left(), Form2->Top());
 
-    QVERIFY(Form3->close());
-    QVERIFY(!Form3->isVisible());
-    QVERIFY(Form1->isVisible());
+    QVERIFY(Form3->Widget()->close());
+    QVERIFY(!Form3->Visible());
+    QVERIFY(Form1->Visible());
 
     Form1->BitBtnStartClick(Form1->BitBtnStart);
-    QVERIFY(Form3->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    QVERIFY(Form3->Visible());
+    QVERIFY(QTest::qWaitForWindowExposed(Form3->Widget()));
     QCOMPARE(QPoint(Form3->Left(), Form3->Top()), QPoint(600, 50));
     QCOMPARE(QPoint(Form2->Left(), Form2->Top()), form2Place);
     QVERIFY(m_fixture->errors.isEmpty());
@@ -113,7 +115,7 @@ void tst_Form::startShowsClosedWindowWhereItStands()
 void tst_Form::onlyButtonsTakeTheFocus()
 {
     for (TForm *form : Forms()) {
-        for (QWidget *widget : form->findChildren<QWidget *>()) {
+        for (QWidget *widget : form->Widget()->findChildren<QWidget *>()) {
             // The control window's buttons; in a result window, its list.
             if (widget->focusPolicy() & Qt::TabFocus)
                 QVERIFY2(form == Form1 ? qobject_cast<TBitBtn *>(widget) != nullptr
@@ -124,11 +126,11 @@ void tst_Form::onlyButtonsTakeTheFocus()
     QCOMPARE(Form1->BitBtnStart->nextInFocusChain(), Form1->BitBtnStop);
 
     Form1->Show();
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->Widget()->isActiveWindow(), 5000);
     QCOMPARE(QApplication::focusWidget(), Form1->BitBtnStart);
-    QTest::keyClick(Form1, Qt::Key_Tab);
+    QTest::keyClick(Form1->Widget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Form1->BitBtnStop);
-    QTest::keyClick(Form1, Qt::Key_Tab);
+    QTest::keyClick(Form1->Widget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Form1->BitBtnStart);
 }
 
@@ -139,7 +141,7 @@ void tst_Form::referencesClearedWhenFreed()
     QVERIFY(Form1 && Form2 && Form3 && Form4);
     delete m_fixture;
     m_fixture = nullptr;
-    QCOMPARE(Forms(), (QList<TForm *>{nullptr, nullptr, nullptr, nullptr}));
+    QVERIFY(!Form1 && !Form2 && !Form3 && !Form4);
 }
 
 QTEST_MAIN(tst_Form)

@@ -88,8 +88,8 @@ void tst_ListBox::init()
     m_fixture = new AppFixture;
     m_list = Form2->ListBoxA;
     Form2->SetAlphaBlend(false);
-    Form2->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    Form2->Widget()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2->Widget()));
 }
 
 void tst_ListBox::cleanup()
@@ -151,7 +151,7 @@ void tst_ListBox::addRepaintsOnlyTheNewLine()
     PaintRecorder paints;
     QWidget *viewport = m_list->viewport();
     QScrollBar *bar = m_list->verticalScrollBar();
-    for (QWidget *w : {static_cast<QWidget *>(Form2), static_cast<QWidget *>(Form2->GroupBoxA),
+    for (QWidget *w : {Form2->Widget(), static_cast<QWidget *>(Form2->GroupBoxA),
                        static_cast<QWidget *>(m_list), viewport, static_cast<QWidget *>(bar)})
         paints.Watch(w);
 
@@ -170,7 +170,7 @@ void tst_ListBox::addRepaintsOnlyTheNewLine()
         QCOMPARE(paints.Region(viewport), line.isEmpty() ? QRegion() : QRegion(line));
         QVERIFY2(!paints.Painted(m_list), qPrintable(at));
         QVERIFY2(!paints.Painted(Form2->GroupBoxA), qPrintable(at));
-        QVERIFY2(!paints.Painted(Form2), qPrintable(at));
+        QVERIFY2(!paints.Painted(Form2->Widget()), qPrintable(at));
         QCOMPARE(paints.Painted(bar), i > 16);
     }
 }
@@ -244,8 +244,8 @@ void tst_ListBox::clearEmptiesTheView()
 void tst_ListBox::activationFocusesTheList()
 {
     QCOMPARE(m_list->focusPolicy(), Qt::StrongFocus);
-    Form2->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form2));
+    Form2->Widget()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form2->Widget()));
     QCOMPARE(QApplication::focusWidget(), m_list);
     QTest::keyClick(m_list, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), m_list);
@@ -353,12 +353,12 @@ void tst_ListBox::otherKeysGoToTheWindow()
     for (int i = 0; i < 20; ++i)
         m_list->Items()->Add(Line(i));
     m_list->setFocus();
-    Form2->installEventFilter(&recorder);
+    Form2->Widget()->installEventFilter(&recorder);
     QTest::keyClick(m_list, Qt::Key_Escape);
     QTest::keyClick(m_list, Qt::Key_Return);
     QTest::keyClick(m_list, Qt::Key_Down, Qt::ControlModifier);
     QTest::keyClick(m_list, Qt::Key_Down);
-    Form2->removeEventFilter(&recorder);
+    Form2->Widget()->removeEventFilter(&recorder);
     QCOMPARE(recorder.keys, QList<int>({Qt::Key_Escape, Qt::Key_Return, Qt::Key_Down}));
     QCOMPARE(m_list->Selected(), 1);
 }

@@ -50,14 +50,15 @@ void tst_Look::windows()
     QFETCH(QString, caption);
     QFETCH(QSize, client);
 
-    TForm *window = nullptr;
+    TForm *designed = nullptr;
     for (TForm *candidate : {static_cast<TForm *>(Form1), static_cast<TForm *>(Form2),
                              static_cast<TForm *>(Form3), static_cast<TForm *>(Form4)}) {
-        if (candidate->objectName() == form)
-            window = candidate;
+        if (candidate->Widget()->objectName() == form)
+            designed = candidate;
     }
-    QVERIFY(window);
-    QCOMPARE(window->Caption(), caption);
+    QVERIFY(designed);
+    QCOMPARE(designed->Caption(), caption);
+    const QWidget *window = designed->Widget();
     QCOMPARE(window->size(), client);
     QCOMPARE(window->minimumSize(), client);
     QCOMPARE(window->maximumSize(), client);
@@ -173,8 +174,7 @@ void tst_Look::captionsFit()
     QFETCH(int, designedWidth);
 
     QWidget *widget = nullptr;
-    for (QWidget *form : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(Form2),
-                          static_cast<QWidget *>(Form3), static_cast<QWidget *>(Form4)}) {
+    for (QWidget *form : {Form1->Widget(), Form2->Widget(), Form3->Widget(), Form4->Widget()}) {
         if (!widget)
             widget = form->findChild<QWidget *>(control);
     }

@@ -36,7 +36,7 @@ void tst_MainUnit::defaults()
     QVERIFY(!Form1->Elements);
     QCOMPARE(Form1->Produced.load(), 0u);
     QVERIFY(Form1->ArrayLock);
-    QVERIFY(!Form2->isVisible() && !Form3->isVisible() && !Form4->isVisible());
+    QVERIFY(!Form2->Visible() && !Form3->Visible() && !Form4->Visible());
     QCOMPARE(Form1->BitBtnStart->text(), QStringLiteral("    Запуск потоков      "));
     QCOMPARE(Form1->BitBtnStop->text(), QStringLiteral("Завершение потоков"));
 }
@@ -71,7 +71,7 @@ void tst_MainUnit::settings()
     QFETCH(uint, value);
     QFETCH(QString, label);
 
-    auto *upDown = Form1->findChild<TUpDown *>(control);
+    auto *upDown = Form1->Widget()->findChild<TUpDown *>(control);
     QVERIFY(upDown);
     for (int direction : presses)
         upDown->Press(direction > 0 ? TUDBtnType::btNext : TUDBtnType::btPrev);
@@ -89,7 +89,7 @@ void tst_MainUnit::startSetsProgressMaxOnly()
     // No event has been served yet, so the producer's first line is not in.
     QCOMPARE(Form1->ProgressBarThreads->Max(), 25);
     QCOMPARE(Form1->ProgressBarThreads->Position(), 7);
-    QVERIFY(Form2->isVisible() && Form3->isVisible() && Form4->isVisible());
+    QVERIFY(Form2->Visible() && Form3->Visible() && Form4->Visible());
     QTRY_COMPARE_WITH_TIMEOUT(Form1->ProgressBarThreads->Position(), 1, 5000);
     Form1->BitBtnStop->click();
     QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 5000));
@@ -98,12 +98,12 @@ void tst_MainUnit::startSetsProgressMaxOnly()
 void tst_MainUnit::stopBeforeStartDoesNothing()
 {
     Form1->BitBtnStop->click();
-    QTest::keyClick(Form1, Qt::Key_Escape);
+    QTest::keyClick(Form1->Widget(), Qt::Key_Escape);
     QVERIFY(m_fixture->errors.isEmpty());
     QVERIFY(Form1->WorkerA.IsNull() && Form1->WorkerB.IsNull() && Form1->WorkerC.IsNull());
     QCOMPARE(Form1->ProgressBarThreads->Position(), 0);
     QCOMPARE(Form2->ListBoxA->Items()->Count(), 0);
-    QVERIFY(!Form2->isVisible());
+    QVERIFY(!Form2->Visible());
 }
 
 void tst_MainUnit::keys_data()
@@ -122,15 +122,15 @@ void tst_MainUnit::keys()
 
     AppFixture::SetUpDown(Form1->UpDownN, 100);
     Form1->Show();
-    QApplication::setActiveWindow(Form1);
-    QTest::keyClick(Form1, Qt::Key_Return);
+    QApplication::setActiveWindow(Form1->Widget());
+    QTest::keyClick(Form1->Widget(), Qt::Key_Return);
     QVERIFY(!Form1->WorkerA.IsNull());
     QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() >= 2, 5000);
     QVERIFY(!AppFixture::RunEnded());
 
     if (focusStop)
         Form1->BitBtnStop->setFocus();
-    QTest::keyClick(Form1, Qt::Key(stopKey));
+    QTest::keyClick(Form1->Widget(), Qt::Key(stopKey));
     QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 5000));
     QVERIFY(Form2->ListBoxA->Items()->Count() < 100);
 }
@@ -289,7 +289,7 @@ void tst_MainUnit::closeInPauseEndsWorkers()
     Form1->BitBtnStart->click();
     QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() == 1, 5000);
     // Every worker is now in a pause of ten seconds.
-    Form1->close();
+    Form1->Close();
     QVERIFY(AppFixture::RunEnded());
     QVERIFY(!Form1->ArrayLock);
     QCOMPARE(Form2->ListBoxA->Items()->Count(), 1);

@@ -44,7 +44,7 @@ void tst_ProgressBar::repaintsOnlyWhenItsLookChanges()
     QFETCH(int, max);
     AppFixture fixture;
     Form1->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QVERIFY(QTest::qWaitForWindowExposed(Form1->Widget()));
     TProgressBar *bar = Form1->ProgressBarThreads;
     bar->SetMax(max);
     QCoreApplication::processEvents();

@@ -250,8 +250,8 @@ void tst_Stress::AfterStart()
     if (m_failure.isEmpty()
         && (m_run.n != Form1->N || Form1->ProgressBarThreads->Max() != int(m_run.n)
             || Form2->ListBoxA->Items()->Count() || Form3->ListBoxB->Items()->Count()
-            || Form4->ListBox1->Items()->Count() || !Form2->isVisible() || !Form3->isVisible()
-            || !Form4->isVisible()))
+            || Form4->ListBox1->Items()->Count() || !Form2->Visible() || !Form3->Visible()
+            || !Form4->Visible()))
         m_failure = Where() + QStringLiteral("Start left stale lines or hidden windows");
 }
 
@@ -272,12 +272,12 @@ void tst_Stress::Perform(Op op)
         AfterStart();
         break;
     case Op::Enter:
-        if (Form1->focusWidget() == Form1->BitBtnStop) {
-            QTest::keyClick(Form1, Qt::Key_Return);
+        if (Form1->Widget()->focusWidget() == Form1->BitBtnStop) {
+            QTest::keyClick(Form1->Widget(), Qt::Key_Return);
             m_run.stopAsked = true;
         } else {
             BeforeStart();
-            QTest::keyClick(Form1, Qt::Key_Return);
+            QTest::keyClick(Form1->Widget(), Qt::Key_Return);
             AfterStart();
         }
         break;
@@ -286,7 +286,7 @@ void tst_Stress::Perform(Op op)
         m_run.stopAsked = true;
         break;
     case Op::Esc:
-        QTest::keyClick(Form1, Qt::Key_Escape);
+        QTest::keyClick(Form1->Widget(), Qt::Key_Escape);
         m_run.stopAsked = true;
         break;
     case Op::FocusStart:
@@ -312,7 +312,7 @@ void tst_Stress::Perform(Op op)
         break;
     case Op::CloseResultWindow: {
         TForm *forms[] = {Form2, Form3, Form4};
-        forms[m_random() % 3]->close();
+        forms[m_random() % 3]->Close();
         break;
     }
     case Op::Events:

@@ -9,8 +9,6 @@
 // first, middle and last elements, and the whole array with those ordered.
 class TForm4 : public TForm
 {
-    Q_OBJECT
-
 public:
     TForm4();
 

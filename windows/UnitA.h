@@ -12,8 +12,6 @@ QString ElementLine(uint32_t position, int32_t value);
 // The array window "Thread A": one line per element the producer has made.
 class TForm2 : public TForm
 {
-    Q_OBJECT
-
 public:
     TForm2();
 

@@ -7,7 +7,7 @@ TForm3::TForm3() : TForm(QStringLiteral("Form3"), QStringLiteral("Thread B"), 39
     GroupBoxB = new TGroupBox(this, QStringLiteral("GroupBoxB"), QStringLiteral("Палиндромы"), 0, 0,
                               153, 241);
     ListBoxB = new TListBox(GroupBoxB, QStringLiteral("ListBoxB"), 8, 16, 137, 217);
-    ListBoxB->setFont(DesignedFont());
+    ListBoxB->SetFont(DesignedFont());
     SetAlphaBlend(true);
     SetAlphaBlendValue(0);
 }

@@ -7,8 +7,6 @@
 // The palindrome window "Thread B": one verdict line per element.
 class TForm3 : public TForm
 {
-    Q_OBJECT
-
 public:
     TForm3();
 
