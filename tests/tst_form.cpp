@@ -2,6 +2,13 @@
 
 #include <QtTest>
 
+#include <type_traits>
+
+// A form offers the layer's API only: its Qt window, with Qt's own meanings of
+// width() and show(), is not what the program's units get.
+static_assert(!std::is_convertible_v<TForm1 *, QWidget *>);
+static_assert(!std::is_convertible_v<TForm *, QObject *>);
+
 // The windows as a form shows them: their arrangement when the control window
 // is first shown, the fade-in on the first timer tick, and where the keyboard
 // focus goes.
