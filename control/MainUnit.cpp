@@ -23,7 +23,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 372
     UpDownN->OnChanging = [this](TObject *s, bool &a, int v) {
         UpDownNChanging(s, a, v);
     };
-    UpDownN->setAccessibleDescription(QStringLiteral("Клавиши «+» и «−»"));
+    UpDownN->SetAccessibleDescription(QStringLiteral("Клавиши «+» и «−»"));
     Label2 = new TLabel(GroupBoxCountThreads, QStringLiteral("Label2"),
                         QStringLiteral("N = 10 элемент(ов)"), 64, 24, 96, 13);
     UpDownN->SetAccessibleLabel(Label2);
@@ -38,7 +38,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"), QStringLiteral("Threads"), 372
     UpDownT->OnChanging = [this](TObject *s, bool &a, int v) {
         UpDownTChanging(s, a, v);
     };
-    UpDownT->setAccessibleDescription(QStringLiteral("Клавиши Page Up и Page Down"));
+    UpDownT->SetAccessibleDescription(QStringLiteral("Клавиши Page Up и Page Down"));
     Label4 = new TLabel(GroupBoxInterval, QStringLiteral("Label4"),
                         QStringLiteral("T = 100 милисекунд"), 64, 24, 101, 13);
     UpDownT->SetAccessibleLabel(Label4);

@@ -133,7 +133,7 @@ QList<TForm *> TForm::Forms()
 {
     QList<TForm *> forms;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *form = qobject_cast<TForm *>(widget))
+        if (TForm *form = Of(widget))
             forms.append(form);
     }
     return forms;
@@ -321,8 +321,10 @@ void TForm::showEvent(QShowEvent *event)
     m_showing = true;
     // The frames asked for in advance get a short time to come in, so that
     // the show handler places by them; managers that never answer cost no more.
-    const QList<TForm *> forms = Forms();
-    WindowSystem::AwaitExpectedFrames(QList<QWidget *>(forms.begin(), forms.end()), 50);
+    QList<QWidget *> windows;
+    for (TForm *form : Forms())
+        windows.append(form->Widget());
+    WindowSystem::AwaitExpectedFrames(windows, 50);
     if (OnShow)
         TApplication::HandleEvent([this] { OnShow(this); });
     m_showing = false;

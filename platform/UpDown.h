@@ -37,6 +37,9 @@ public:
 
     // Presses an arrow.
     void Press(TUDBtnType button);
+
+    // What a screen reader tells of the control beyond its name and value.
+    void SetAccessibleDescription(const QString &text) { setAccessibleDescription(text); }
     // The position a press of that arrow leads to, within Min … Max.
     int NextPosition(TUDBtnType button) const;
 

@@ -180,7 +180,7 @@ void tst_MainUnit::stepKeys()
     QFETCH(uint, value);
     QFETCH(QString, label);
 
-    auto *upDown = Form1->findChild<TUpDown *>(control);
+    auto *upDown = Form1->Widget()->findChild<TUpDown *>(control);
     QVERIFY(upDown);
     const bool isN = control == QLatin1String("UpDownN");
     int changings = 0;
@@ -190,8 +190,8 @@ void tst_MainUnit::stepKeys()
         changing(sender, allow, next);
     };
     Form1->Show();
-    QApplication::setActiveWindow(Form1);
-    QTRY_VERIFY_WITH_TIMEOUT(Form1->isActiveWindow(), 5000);
+    QApplication::setActiveWindow(Form1->Widget());
+    QTRY_VERIFY_WITH_TIMEOUT(Form1->Widget()->isActiveWindow(), 5000);
     QWidget *focused = QApplication::focusWidget();
     for (int i = 0; i < presses; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
@@ -233,11 +233,12 @@ void tst_MainUnit::resultWindowKeys()
     Form1->Show();
     Form1->BitBtnStart->click();
     TForm *form = QList<TForm *>{Form2, Form3, Form4}[window - 2];
-    QApplication::setActiveWindow(form);
+    QApplication::setActiveWindow(form->Widget());
     QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() >= 2, 5000);
     const int listed = Form2->ListBoxA->Items()->Count();
 
-    QTest::keyClick(form->focusWidget() ? form->focusWidget() : form, Qt::Key(key));
+    QWidget *shown = form->Widget();
+    QTest::keyClick(shown->focusWidget() ? shown->focusWidget() : shown, Qt::Key(key));
     QCOMPARE(Form1->N.load(), 100u);
     if (stops) {
         QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 5000));
