@@ -86,7 +86,8 @@ private:
         m_awaited = nullptr;
         while (!m_pending.isEmpty()) {
             const QPointer<QWidget> window = m_pending.takeFirst();
-            if (!window || !window->isVisible())
+            // The active window takes no new focus, so no answer would come.
+            if (!window || !window->isVisible() || window->isActiveWindow())
                 continue;
             m_awaited = window;
             window->activateWindow();
