@@ -24,7 +24,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import N_ARROWS, T_ARROWS, Program, click, find_window, key, xdotool  # noqa: E402
+from e2e_tools import (N_ARROWS, T_ARROWS, Program, activate, click, find_window,  # noqa: E402
+                       key, xdotool)
 
 
 def pause(ms):
@@ -75,7 +76,7 @@ def one_close(exe, rng, bound_ms):
             return "no control window appeared", None
         what = scenario(rng, window)
         # The window manager closes the active window; timed from the key.
-        xdotool("windowactivate", "--sync", window)
+        activate(window)
         closed = time.monotonic()
         xdotool("key", "--clearmodifiers", "alt+F4")
         try:

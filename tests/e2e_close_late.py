@@ -21,7 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (ALLOWED_STDERR, N_ARROWS, find_window, program_env,  # noqa: E402
+from e2e_tools import (ALLOWED_STDERR, N_ARROWS, activate, find_window, program_env,  # noqa: E402
                        xdotool)
 
 # The Start button's centre in the control window's client area.
@@ -60,14 +60,14 @@ def one_try(exe, row):
             window = find_window(proc.pid, time.monotonic() + 20)
             if window is None:
                 return "no control window appeared"
-            xdotool("windowactivate", "--sync", window)
+            activate(window)
             # Past the fade-in, so that the window takes input as a user's would.
             time.sleep(0.3)
             if before == "run":
                 xdotool("key", "--clearmodifiers", "Return")
                 time.sleep(0.15)
                 # Start leaves "Thread C" active; the user comes back to close.
-                xdotool("windowactivate", "--sync", window)
+                activate(window)
             os.kill(proc.pid, signal.SIGSTOP)
             try:
                 xdotool("key", "--clearmodifiers", "alt+F4")

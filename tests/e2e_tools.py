@@ -107,8 +107,27 @@ def click(window, point, times):
     xdotool("click", "--repeat", str(times), "--delay", "8", "1", timeout=30)
 
 
+def activate(window, timeout=2.0):
+    """Makes window the active one, as a user's click on it would, and waits
+    until it is: a window the program activated a moment before may still be
+    taking the focus."""
+    def active():
+        return xdotool("getactivewindow").stdout.strip() == str(window)
+
+    deadline = time.monotonic() + timeout
+    while True:
+        xdotool("windowactivate", "--sync", window)
+        if active():
+            time.sleep(0.03)
+            if active() or time.monotonic() > deadline:
+                return
+        elif time.monotonic() > deadline:
+            return
+
+
 def key(window, name):
-    xdotool("windowactivate", "--sync", window, "key", "--clearmodifiers", name)
+    activate(window)
+    xdotool("key", "--clearmodifiers", name)
 
 
 def client_origin(window):
