@@ -443,6 +443,10 @@ void TListBox::UpdateDescription()
         QAccessibleEvent event(this, QAccessible::DescriptionChanged);
         platform_detail::Notify(&event);
     }
+    // The labels tell the result the window shows: its description too, so a
+    // screen reader whose focus is on the window itself (an empty list takes
+    // none) speaks them as they change.
+    window()->setAccessibleDescription(description);
 }
 
 void TListBox::resizeEvent(QResizeEvent *event)

@@ -430,6 +430,9 @@ void tst_Accessible::threadCListDescribedByItsLabels()
     const QString heard
             = QStringLiteral("минимальный - A[1]=-5, средний - A[2]=7, максимальный - A[3]=900");
     QCOMPARE(Iface(list)->text(QAccessible::Description), heard);
+    // The window tells them too: a screen reader on the window itself (the
+    // list is empty while the run goes) hears the results as they come.
+    QCOMPARE(Iface(Form4->Widget())->text(QAccessible::Description), heard);
     const auto events
             = recorder.Of(list, {QAccessible::DescriptionChanged, QAccessible::ObjectCreated});
     QCOMPARE(events.size(), 2);
