@@ -105,11 +105,6 @@ TListBox::TListBox(QWidget *parent, const QString &name, int left, int top, int 
     viewport()->setAutoFillBackground(true);
     setVerticalScrollBar(new LineScrollBar(this));
     verticalScrollBar()->setSingleStep(1);
-    // Fusion paints the whole of a scroll bar (as the Windows style does, which
-    // marks it opaque itself): the window behind it need not be repainted each
-    // time a new line moves it.
-    if (style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0)
-        verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
     UpdateScrollBar();
     // A list has no caption of its own: it is named after its group box.
     setAccessibleName(platform_detail::GroupBoxCaption(this));

@@ -172,6 +172,9 @@ void tst_ListBox::addRepaintsOnlyTheNewLine()
         QVERIFY2(!paints.Painted(Form2->GroupBoxA), qPrintable(at));
         QVERIFY2(!paints.Painted(Form2->Widget()), qPrintable(at));
         QCOMPARE(paints.Painted(bar), i > 16);
+        // Under the classic style only the part of the slider that moved.
+        if (i > 17)
+            QVERIFY2(!(QRegion(bar->rect()) - paints.Region(bar)).isEmpty(), qPrintable(at));
     }
 }
 
