@@ -39,7 +39,13 @@ public:
         instance->Add(window);
     }
 
-    ~ActivationQueue() override { qApp->removeNativeEventFilter(this); }
+    ~ActivationQueue() override
+    {
+        // The queue goes with the application; while it is being destroyed,
+        // there is no instance left to take the filter off.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
