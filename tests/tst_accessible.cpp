@@ -25,7 +25,6 @@ void Walk(QAccessibleInterface *root, const std::function<void(QAccessibleInterf
     }
 }
 
-#ifdef THREADS_TEST_SEAMS
 // The accessibility events the layer's controls send while it lives, in order.
 class EventRecorder
 {
@@ -70,7 +69,6 @@ char *toString(const EventRecorder::Event &event)
                                    .arg(event.object ? event.object->objectName() : "-")
                                    .arg(event.child));
 }
-#endif
 
 // Counts the activations of each window it watches, in order.
 class ActivationRecorder : public QObject
@@ -355,9 +353,6 @@ void tst_Accessible::tabMovesBetweenButtonsOnly()
 // selection, and each line that comes and goes.
 void tst_Accessible::listEventsForFocusSelectionAndLines()
 {
-#ifndef THREADS_TEST_SEAMS
-    QSKIP("needs the layer's test seams");
-#else
     using E = EventRecorder::Event;
     TListBox *list = Form3->ListBoxB;
     Form3->SetAlphaBlend(false);
@@ -409,16 +404,12 @@ void tst_Accessible::listEventsForFocusSelectionAndLines()
     list->SetSelected(0);
     QCOMPARE(recorder.Of(list, types), QList<E>({{QAccessible::Selection, list, 0}}));
     QVERIFY(!Iface(list)->child(0)->state().focused);
-#endif
 }
 
 // The three labels of "Thread C" are the description of its list, and a new
 // ordering is told as a change of it before its lines come.
 void tst_Accessible::threadCListDescribedByItsLabels()
 {
-#ifndef THREADS_TEST_SEAMS
-    QSKIP("needs the layer's test seams");
-#else
     TListBox *list = Form4->ListBox1;
     QCOMPARE(Iface(list)->text(QAccessible::Description),
              QStringLiteral("минимальный -, средний -, максимальный -"));
@@ -465,7 +456,6 @@ void tst_Accessible::threadCListDescribedByItsLabels()
                      .arg(values[0])
                      .arg(values[1])
                      .arg(values[2]));
-#endif
 }
 
 // A progress bar only shows: it has a value and no action of its own, and
