@@ -19,7 +19,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import LISTS, Failure, Program, text_lines, wait_for  # noqa: E402
+from e2e_tools import LISTS, Failure, Program, run_checks, text_lines, wait_for  # noqa: E402
 from e2e_window import N, WINDOWS, check, prop, run, visible_window  # noqa: E402
 
 
@@ -170,8 +170,4 @@ def check_run(program, figures, began, screenshot):
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print("FAIL:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_checks(main)

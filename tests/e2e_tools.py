@@ -5,6 +5,7 @@ reading the lines of its lists off the screen."""
 import os
 import re
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -30,6 +31,15 @@ LINE_HEIGHT = 13
 
 class Failure(Exception):
     pass
+
+
+def run_checks(main):
+    """Runs a check script's main(); a Failure is printed and exits 1."""
+    try:
+        main()
+    except Failure as failure:
+        print("FAIL:", failure, file=sys.stderr)
+        sys.exit(1)
 
 
 def wait_for(what, probe, timeout=TIMEOUT, between=None):

@@ -16,7 +16,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import LISTS, Failure, program_env, wait_for  # noqa: E402
+from e2e_tools import LISTS, Failure, program_env, run_checks, wait_for  # noqa: E402
 from e2e_tools import text_lines as lines_at  # noqa: E402
 
 # Caption, client width and height as designed.
@@ -167,8 +167,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as failure:
-        print("FAIL:", failure, file=sys.stderr)
-        sys.exit(1)
+    run_checks(main)
