@@ -1,8 +1,12 @@
 #include "WindowSystem.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -90,6 +94,92 @@ xcb_window_t Existing(QWidget *window)
 {
     return xcb_window_t(window->internalWinId());
 }
+
+// The activations asked for through Activate, made one at a time: the window system is
+// asked to activate a window only once the one asked for before it has taken
+// the input focus, or a short bound has passed without that. On X, the window
+// manager's offer of the focus and the focus itself each activate a window in
+// Qt; given several requests at once, every window is activated twice over
+// before the last one settles. One at a time, each is activated once, in the
+// order asked. UI thread only.
+class ActivationQueue : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    static void Request(QWidget *window)
+    {
+        static QPointer<ActivationQueue> instance;
+        if (!instance)
+            instance = new ActivationQueue(qApp);
+        instance->Add(window);
+    }
+
+    ~ActivationQueue() override
+    {
+        // The queue goes with the application; while it is being destroyed,
+        // there is no instance left to take the filter off.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (!m_awaited || type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_FOCUS_IN)
+            return false;
+        const auto *focus = static_cast<const xcb_focus_in_event_t *>(message);
+        const QWindow *handle = m_awaited->windowHandle();
+        // After Qt has handled this event itself.
+        if (handle && focus->event == xcb_window_t(handle->winId()))
+            QTimer::singleShot(0, this, &ActivationQueue::Next);
+        return false;
+    }
+
+private:
+    explicit ActivationQueue(QObject *parent) : QObject(parent)
+    {
+        m_bound.setSingleShot(true);
+        m_bound.setInterval(250);
+        connect(&m_bound, &QTimer::timeout, this, &ActivationQueue::Next);
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            qApp->installNativeEventFilter(this);
+        } else {
+            connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
+                if (m_awaited && focused && focused == m_awaited->windowHandle())
+                    QTimer::singleShot(0, this, &ActivationQueue::Next);
+            });
+        }
+    }
+
+    void Add(QWidget *window)
+    {
+        m_pending.removeAll(window);
+        m_pending.append(window);
+        if (!m_awaited)
+            Next();
+    }
+
+    void Next()
+    {
+        m_bound.stop();
+        m_awaited = nullptr;
+        while (!m_pending.isEmpty()) {
+            const QPointer<QWidget> window = m_pending.takeFirst();
+            // The active window takes no new focus, so no answer would come.
+            if (!window || !window->isVisible() || window->isActiveWindow())
+                continue;
+            m_awaited = window;
+            window->activateWindow();
+            m_bound.start();
+            return;
+        }
+    }
+
+    QList<QPointer<QWidget>> m_pending;
+    QPointer<QWidget> m_awaited;
+    QTimer m_bound;
+};
 
 } // namespace
 
@@ -297,6 +387,11 @@ void WindowSystem::MoveFrameTo(QWidget *window, QPoint outer)
     const uint32_t values[] = {uint32_t(at.x()), uint32_t(at.y())};
     xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     xcb_flush(c);
+}
+
+void WindowSystem::Activate(QWidget *window)
+{
+    ActivationQueue::Request(window);
 }
 
 void WindowSystem::ClearOpacity(QWidget *window)
