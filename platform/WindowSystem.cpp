@@ -95,13 +95,13 @@ xcb_window_t Existing(QWidget *window)
     return xcb_window_t(window->internalWinId());
 }
 
-// The activations asked for through Activate, made one at a time: the window system is
-// asked to activate a window only once the one asked for before it has taken
-// the input focus, or a short bound has passed without that. On X, the window
-// manager's offer of the focus and the focus itself each activate a window in
-// Qt; given several requests at once, every window is activated twice over
-// before the last one settles. One at a time, each is activated once, in the
-// order asked. UI thread only.
+// The activations asked for through Activate, made one at a time: the window
+// system is asked to activate a window only once the one asked for before it
+// has taken the input focus, or a short bound has passed without that. On X,
+// the window manager's offer of the focus and the focus itself each activate a
+// window in Qt; given several requests at once, every window is activated twice
+// over before the last one settles. One at a time, each is activated once, in
+// the order asked. UI thread only.
 class ActivationQueue : public QObject, public QAbstractNativeEventFilter
 {
 public:
