@@ -32,6 +32,10 @@ TForm::TForm(const QString &name, const QString &caption, int left, int top, int
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
+    // The window manager is not to focus a window as it maps it: Show asks
+    // for each activation itself, one window at a time, and a focus given on
+    // map as well activates every window of the start-up twice.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     // The first form, the main one, asks now, so that the answer is in by the
     // time the windows are placed; the others take the same frame as their
     // estimate. Their native windows are made only when shown, where they were

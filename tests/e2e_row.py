@@ -16,6 +16,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -66,6 +67,42 @@ def active():
     return run("xdotool", "getwindowname", str(window)).strip()
 
 
+class ActivationSpy:
+    """The windows the manager makes active, in order, from the moment it is
+    made: each change of the root window's _NET_ACTIVE_WINDOW."""
+
+    def __init__(self):
+        self.out = tempfile.TemporaryFile(mode="w+")
+        self.proc = subprocess.Popen(["xprop", "-spy", "-root", "_NET_ACTIVE_WINDOW"],
+                                     stdout=self.out, stderr=subprocess.DEVNULL)
+        wait_for("the active-window spy", lambda: self.out.tell() > 0, timeout=5)
+
+    def names(self):
+        """The captions of the windows made active so far, a change each."""
+        self.out.seek(0)
+        ids = [int(m, 16) for m in re.findall(r"window id # (0x[0-9a-f]+)", self.out.read())]
+        self.out.seek(0, os.SEEK_END)
+        changes = [w for i, w in enumerate(ids) if w and (i == 0 or w != ids[i - 1])]
+        names = []
+        for window in changes:
+            try:
+                names.append(run("xdotool", "getwindowname", str(window)).strip())
+            except subprocess.CalledProcessError:
+                names.append(hex(window))
+        return names
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+        self.out.close()
+
+
+# Managers that focus every window they map, whatever the program asks
+# (fluxbox ignores a zero _NET_WM_USER_TIME): there the start-up activates each
+# window once more than the program asks.
+FOCUSES_ON_MAP = {"fluxbox"}
+
+
 def lines_on_screen(window, caption):
     """Lines of dark text that the screen shows in the window's list."""
     x, y, _, _ = client(window)
@@ -78,15 +115,19 @@ def main():
     check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/xsession")
     figures = {"wm": os.environ.get("THREADS_WM", "openbox"),
                "compositor": os.environ.get("THREADS_COMPOSITOR", "")}
+    spy = ActivationSpy()
     began = time.monotonic()
     # With no platform chosen the program picks the session's X display.
-    with Program(exe) as program:
-        check_run(program.proc, figures, began, screenshot)
-        check(not program.noise(), f"the program printed {program.noise()}")
+    try:
+        with Program(exe) as program:
+            check_run(program.proc, figures, began, screenshot, spy)
+            check(not program.noise(), f"the program printed {program.noise()}")
+    finally:
+        spy.close()
     print("e2e_row: all checks passed")
 
 
-def check_run(program, figures, began, screenshot):
+def check_run(program, figures, began, screenshot, spy):
     captions = [c for c, _, _ in WINDOWS]
     windows = wait_for("all four windows", lambda: (
         lambda found: found if all(found.values()) else None)(
@@ -107,11 +148,16 @@ def check_run(program, figures, began, screenshot):
     figures["seams_px"] = seams
     figures["tops_level"] = all(f[1] == frames[0][1] for f in frames)
     figures["active_at_start"] = wait_for("an active window", active, timeout=5)
+    # Each window is activated once at start-up, the control window last.
+    figures["activations_at_start"] = spy.names()
+    once = all(figures["activations_at_start"].count(c) <= 1 for c in captions)
 
     check(all(s == 0 for s in seams), f"frames do not touch: gaps {seams} in {frames}")
     check(figures["tops_level"], f"tops not level: {frames}")
     check(figures["active_at_start"] == "Threads",
           f'"{figures["active_at_start"]}" rather than the control window is active')
+    check(once or figures["wm"] in FOCUSES_ON_MAP,
+          f"a window activated twice at start-up: {figures['activations_at_start']}")
 
     # A run started with Enter: every line on the screen.
     run("xdotool", "key", "Return")
