@@ -103,6 +103,14 @@ class ActivationSpy:
 FOCUSES_ON_MAP = {"fluxbox"}
 
 
+# Managers whose compositing can lose a repaint under load: mutter 43 under
+# Xvfb reads a damaged area and clears its damage in two steps, and what is
+# drawn between them, inside an area it already knows as damaged, never
+# reaches the screen. There a line missing from the screen but standing in
+# the window's own image is the manager's, and is reported, not failed.
+LOSES_DAMAGE = {"mutter"}
+
+
 def lines_on_screen(window, caption):
     """Lines of dark text that the screen shows in the window's list."""
     x, y, _, _ = client(window)
@@ -171,6 +179,13 @@ def check_run(program, figures, began, screenshot, spy):
         return all(v == N for v in seen.values())
     try:
         wait_for(f"{N} lines of each list on the screen", all_lines, timeout=20)
+    except Failure:
+        own = {c: text_lines(None, c, windows[c]) for c in LISTS}
+        figures["lines_in_window_image"] = own
+        if figures["wm"] not in LOSES_DAMAGE or any(v != N for v in own.values()):
+            raise
+        print(f"row: the manager lost a repaint: {seen} on the screen, {own} in the windows",
+              flush=True)
     finally:
         figures["lines_on_screen"] = dict(seen)
         if os.environ.get("E2E_ROW_DEBUG"):

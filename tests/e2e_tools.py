@@ -147,9 +147,10 @@ def client_origin(window):
     return field("Absolute upper-left X"), field("Absolute upper-left Y")
 
 
-def grab(x, y, width, height):
-    """The screen's pixels in a rectangle, as rows of (r, g, b)."""
-    ppm = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}",
+def grab(x, y, width, height, window="root"):
+    """The pixels in a rectangle, as rows of (r, g, b): of the screen, or of
+    the window's own image (x, y in its client area)."""
+    ppm = subprocess.run(["import", "-window", str(window), "-crop", f"{width}x{height}+{x}+{y}",
                           "+repage", "-depth", "8", "ppm:-"],
                          check=True, capture_output=True).stdout
     fields = ppm.split(maxsplit=4)
@@ -160,11 +161,15 @@ def grab(x, y, width, height):
             for r in range(h)]
 
 
-def text_lines(origin, caption):
+def text_lines(origin, caption, window=None):
     """How many lines of dark text stand in the list of the result window
-    whose client area starts at origin."""
+    whose client area starts at origin on the screen; or, given the window,
+    in the window's own image, whatever the screen shows."""
     left, top, width, height = LISTS[caption]
-    pixels = grab(origin[0] + left + 3, origin[1] + top + 2, width - 6, height - 4)
+    if window is None:
+        pixels = grab(origin[0] + left + 3, origin[1] + top + 2, width - 6, height - 4)
+    else:
+        pixels = grab(left + 3, top + 2, width - 6, height - 4, window)
     dark = [any(sum(p) < 300 for p in row) for row in pixels]
     lines = 0
     for band in range(0, len(dark) - LINE_HEIGHT + 1, LINE_HEIGHT):
