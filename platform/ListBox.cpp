@@ -382,8 +382,18 @@ void TListBox::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update(LineRect(m_caret));
-    if (platform_detail::AccessibleListening() && !m_lines.empty())
-        NotifyFocus();
+    // Once the focus event for the list itself, which Qt sends after this
+    // handler, has gone: the caret line then holds the focus, as in an item
+    // view.
+    if (platform_detail::AccessibleListening() && !m_lines.empty()) {
+        QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (hasFocus() && !m_lines.empty() && platform_detail::AccessibleListening())
+                        NotifyFocus();
+                },
+                Qt::QueuedConnection);
+    }
 }
 
 void TListBox::focusOutEvent(QFocusEvent *event)

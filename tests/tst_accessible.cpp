@@ -105,6 +105,7 @@ private slots:
     void listLinesFollowClearAndSelection();
     void tabMovesBetweenButtonsOnly();
     void listEventsForFocusSelectionAndLines();
+    void listFocusEndsOnTheCaretLine();
     void threadCListDescribedByItsLabels();
     void progressBarOffersNoAction();
     void spinButtonsLabelledByTheirLabels();
@@ -404,6 +405,39 @@ void tst_Accessible::listEventsForFocusSelectionAndLines()
     list->SetSelected(0);
     QCOMPARE(recorder.Of(list, types), QList<E>({{QAccessible::Selection, list, 0}}));
     QVERIFY(!Iface(list)->child(0)->state().focused);
+}
+
+// Entering a list leaves the focus on its caret line. Qt tells the focus of
+// the list itself as the last step of giving it the focus, so the caret
+// line's focus must come after that, not from within it.
+void tst_Accessible::listFocusEndsOnTheCaretLine()
+{
+    using E = EventRecorder::Event;
+    TListBox *list = Form3->ListBoxB;
+    Form3->SetAlphaBlend(false);
+    Form3->Widget()->show();
+    Form3->Widget()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form3->Widget()));
+    for (int i = 0; i < 3; ++i)
+        list->Items()->Add(QStringLiteral("A[%1] - No").arg(i + 1));
+    list->SetSelected(1);
+    list->clearFocus();
+
+    EventRecorder recorder;
+    list->setFocus(Qt::OtherFocusReason);
+    QVERIFY(list->hasFocus());
+    QCOMPARE(recorder.Of(list, {QAccessible::Focus}), QList<E>());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.Of(list, {QAccessible::Focus}),
+                              QList<E>({{QAccessible::Focus, list, 1}}), 5000);
+    QCOMPARE(Iface(list)->focusChild()->text(QAccessible::Name), QStringLiteral("A[2] - No"));
+
+    // Focus gone again before the turn of the event loop: nothing is told.
+    recorder.events.clear();
+    list->clearFocus();
+    list->setFocus(Qt::OtherFocusReason);
+    list->clearFocus();
+    QTest::qWait(50);
+    QCOMPARE(recorder.Of(list, {QAccessible::Focus}), QList<E>());
 }
 
 // The three labels of "Thread C" are the description of its list, and a new
