@@ -3,8 +3,10 @@
 the row and the keyboard as a user meets them: how long until all four windows
 are up, their frames touching with no gap or overlap and their tops level, the
 control window active at the end of start-up; then a run started with Enter
-whose lines all stand on the screen, and a second run, slowed with PageUp and
-lengthened with "+", that Esc stops from the window that Start made active.
+that leaves "Thread C" active and whose lines all stand on the screen, and a
+second run, slowed with PageUp and lengthened with "+", that Esc stops from the
+window that Start made active. On a scaled screen (QT_SCALE_FACTOR) the lines
+are looked for at the scaled places.
 
 Usage: tests/xsession /usr/bin/python3 tests/e2e_row.py THREADS [SCREENSHOT]
 
@@ -111,10 +113,10 @@ FOCUSES_ON_MAP = {"fluxbox"}
 LOSES_DAMAGE = {"mutter"}
 
 
-def lines_on_screen(window, caption):
+def lines_on_screen(window, caption, scale):
     """Lines of dark text that the screen shows in the window's list."""
     x, y, _, _ = client(window)
-    return text_lines((x, y), caption)
+    return text_lines((x, y), caption, scale)
 
 
 def main():
@@ -142,6 +144,9 @@ def check_run(program, figures, began, screenshot, spy):
             {c: visible_window(c) for c in captions}))
     figures["up_s"] = round(time.monotonic() - began, 2)
     ids = [windows[c] for c in captions]
+    # The screen's scale, from the control window's width as designed.
+    scale = client(ids[0])[2] / WINDOWS[0][1]
+    figures["scale"] = round(scale, 2)
 
     # The row settles once the manager has framed the windows and the program
     # has lined them up by the real frames.
@@ -167,20 +172,28 @@ def check_run(program, figures, began, screenshot, spy):
     check(once or figures["wm"] in FOCUSES_ON_MAP,
           f"a window activated twice at start-up: {figures['activations_at_start']}")
 
-    # A run started with Enter: every line on the screen.
+    # A run started with Enter: every line on the screen. Start activates the
+    # result windows one after another within a few milliseconds; the one that
+    # counts is the one still active a moment later.
     run("xdotool", "key", "Return")
-    figures["active_after_start"] = wait_for(
-        "the active window after Start",
-        lambda: (lambda a: a if a and a != "Threads" else None)(active()), timeout=5)
+
+    def settled_active():
+        first = active()
+        time.sleep(0.3)
+        return first if first and first != "Threads" and active() == first else None
+    figures["active_after_start"] = wait_for("the active window after Start to settle",
+                                             settled_active, timeout=5)
+    check(figures["active_after_start"] == "Thread C",
+          f'"{figures["active_after_start"]}" rather than "Thread C" is active after Start')
     seen = {}
 
     def all_lines():
-        seen.update({c: lines_on_screen(windows[c], c) for c in LISTS})
+        seen.update({c: lines_on_screen(windows[c], c, scale) for c in LISTS})
         return all(v == N for v in seen.values())
     try:
         wait_for(f"{N} lines of each list on the screen", all_lines, timeout=20)
     except Failure:
-        own = {c: text_lines(None, c, windows[c]) for c in LISTS}
+        own = {c: text_lines(None, c, scale, windows[c]) for c in LISTS}
         figures["lines_in_window_image"] = own
         if figures["wm"] not in LOSES_DAMAGE or any(v != N for v in own.values()):
             raise
@@ -208,12 +221,12 @@ def check_run(program, figures, began, screenshot, spy):
     run("xdotool", "key", *(["Prior"] * 4), *(["plus"] * 10))
     run("xdotool", "key", "Return")
     wait_for("the run's first line",
-             lambda: lines_on_screen(windows["Thread A"], "Thread A") >= 1)
+             lambda: lines_on_screen(windows["Thread A"], "Thread A", scale) >= 1)
     run("xdotool", "key", "Escape")
     time.sleep(1.5)
-    stopped_at = lines_on_screen(windows["Thread A"], "Thread A")
+    stopped_at = lines_on_screen(windows["Thread A"], "Thread A", scale)
     time.sleep(1.5)
-    later = lines_on_screen(windows["Thread A"], "Thread A")
+    later = lines_on_screen(windows["Thread A"], "Thread A", scale)
     figures["esc_after_start_stops"] = later <= stopped_at < 2 * N
     print("row:", json.dumps(figures), flush=True)
     check(figures["esc_after_start_stops"],

@@ -161,18 +161,21 @@ def grab(x, y, width, height, window="root"):
             for r in range(h)]
 
 
-def text_lines(origin, caption, window=None):
+def text_lines(origin, caption, scale=1.0, window=None):
     """How many lines of dark text stand in the list of the result window
-    whose client area starts at origin on the screen; or, given the window,
-    in the window's own image, whatever the screen shows."""
-    left, top, width, height = LISTS[caption]
+    whose client area starts at origin on the screen, on a screen that shows
+    the designed pixels scale times as large; or, given the window, in the
+    window's own image, whatever the screen shows."""
+    left, top, width, height = (round(v * scale) for v in LISTS[caption])
+    inset_x, inset_y = round(3 * scale), round(2 * scale)
+    x, y = left + inset_x, top + inset_y
     if window is None:
-        pixels = grab(origin[0] + left + 3, origin[1] + top + 2, width - 6, height - 4)
-    else:
-        pixels = grab(left + 3, top + 2, width - 6, height - 4, window)
+        x, y, window = origin[0] + x, origin[1] + y, "root"
+    pixels = grab(x, y, width - 2 * inset_x, height - 2 * inset_y, window)
     dark = [any(sum(p) < 300 for p in row) for row in pixels]
+    line = round(LINE_HEIGHT * scale)
     lines = 0
-    for band in range(0, len(dark) - LINE_HEIGHT + 1, LINE_HEIGHT):
-        if any(dark[band:band + LINE_HEIGHT]):
+    for band in range(0, len(dark) - line + 1, line):
+        if any(dark[band:band + line]):
             lines += 1
     return lines
