@@ -100,9 +100,9 @@ class ActivationSpy:
 
 
 # Managers that focus every window they map, whatever the program asks
-# (fluxbox ignores a zero _NET_WM_USER_TIME): there the start-up activates each
-# window once more than the program asks.
-FOCUSES_ON_MAP = {"fluxbox"}
+# (fluxbox and icewm ignore a zero _NET_WM_USER_TIME): there the start-up
+# activates each window once more than the program asks.
+FOCUSES_ON_MAP = {"fluxbox", "icewm"}
 
 
 # Managers whose compositing can lose a repaint under load: mutter 43 under
