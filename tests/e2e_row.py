@@ -84,7 +84,11 @@ class ActivationSpy:
         self.out.seek(0)
         ids = [int(m, 16) for m in re.findall(r"window id # (0x[0-9a-f]+)", self.out.read())]
         self.out.seek(0, os.SEEK_END)
-        changes = [w for i, w in enumerate(ids) if w and (i == 0 or w != ids[i - 1])]
+        # Some managers set no active window for a moment between two.
+        changes = []
+        for window in ids:
+            if window and (not changes or window != changes[-1]):
+                changes.append(window)
         names = []
         for window in changes:
             try:
@@ -173,16 +177,20 @@ def check_run(program, figures, began, screenshot, spy):
           f"a window activated twice at start-up: {figures['activations_at_start']}")
 
     # A run started with Enter: every line on the screen. Start activates the
-    # result windows one after another within a few milliseconds; the one that
-    # counts is the one still active a moment later.
+    # result windows one after another, and a manager may hand the focus about
+    # on its way; the one that counts is the one active once that has settled.
     run("xdotool", "key", "Return")
 
     def settled_active():
         first = active()
-        time.sleep(0.3)
+        time.sleep(1.0)
         return first if first and first != "Threads" and active() == first else None
+    try:
+        wait_for("Thread C active after Start", lambda: active() == "Thread C", timeout=5)
+    except Failure:
+        pass
     figures["active_after_start"] = wait_for("the active window after Start to settle",
-                                             settled_active, timeout=5)
+                                             settled_active, timeout=8)
     check(figures["active_after_start"] == "Thread C",
           f'"{figures["active_after_start"]}" rather than "Thread C" is active after Start')
     seen = {}
