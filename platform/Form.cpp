@@ -70,7 +70,6 @@ QFont TForm::DesignedFont()
 void TForm::Show()
 {
     show();
-    raise();
     WindowSystem::Activate(this);
 }
 

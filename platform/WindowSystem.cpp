@@ -166,8 +166,13 @@ private:
         m_awaited = nullptr;
         while (!m_pending.isEmpty()) {
             const QPointer<QWidget> window = m_pending.takeFirst();
+            if (!window || !window->isVisible())
+                continue;
+            // Raised only now: some managers (xfwm4) give the focus to a
+            // window that is raised, out of the order asked.
+            window->raise();
             // The active window takes no new focus, so no answer would come.
-            if (!window || !window->isVisible() || window->isActiveWindow())
+            if (window->isActiveWindow())
                 continue;
             m_awaited = window;
             window->activateWindow();

@@ -50,10 +50,10 @@ public:
     // outer. Asynchronous: the window manager carries it out.
     static void MoveFrameTo(QWidget *window, QPoint outer);
 
-    // Activates the shown top-level window once every window asked for
-    // before it has taken the input focus (or a short bound has passed): each
-    // window asked for is activated once, in the order asked. Asking again
-    // for a window still waiting moves it to the end.
+    // Raises and activates the shown top-level window once every window asked
+    // for before it has taken the input focus (or a short bound has passed):
+    // each window asked for is raised and activated once, in the order asked.
+    // Asking again for a window still waiting moves it to the end.
     static void Activate(QWidget *window);
 
     // Marks the top-level window as no longer translucent: a compositing
