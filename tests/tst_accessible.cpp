@@ -13,6 +13,16 @@ QAccessibleInterface *Iface(QObject *object)
     return QAccessible::queryAccessibleInterface(object);
 }
 
+// Shows the form at once, without the fade-in, and makes it the active window;
+// false if it did not become active in time.
+bool ShowActive(TForm *form)
+{
+    form->SetAlphaBlend(false);
+    form->Widget()->show();
+    form->Widget()->activateWindow();
+    return QTest::qWaitForWindowActive(form->Widget());
+}
+
 // Every interface below root, depth first.
 void Walk(QAccessibleInterface *root, const std::function<void(QAccessibleInterface *)> &visit)
 {
@@ -356,10 +366,7 @@ void tst_Accessible::listEventsForFocusSelectionAndLines()
 {
     using E = EventRecorder::Event;
     TListBox *list = Form3->ListBoxB;
-    Form3->SetAlphaBlend(false);
-    Form3->Widget()->show();
-    Form3->Widget()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form3->Widget()));
+    QVERIFY(ShowActive(Form3));
     QCOMPARE(QApplication::focusWidget(), list);
 
     EventRecorder recorder;
@@ -414,10 +421,7 @@ void tst_Accessible::listFocusEndsOnTheCaretLine()
 {
     using E = EventRecorder::Event;
     TListBox *list = Form3->ListBoxB;
-    Form3->SetAlphaBlend(false);
-    Form3->Widget()->show();
-    Form3->Widget()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form3->Widget()));
+    QVERIFY(ShowActive(Form3));
     for (int i = 0; i < 3; ++i)
         list->Items()->Add(QStringLiteral("A[%1] - No").arg(i + 1));
     list->SetSelected(1);
