@@ -321,9 +321,11 @@ void TForm::keyPressEvent(QKeyEvent *event)
     }
     if (plain && event->key() == Qt::Key_Escape) {
         TBitBtn *cancel = m_cancelButton;
-        for (TForm *form : cancel ? QList<TForm *>() : Forms()) {
-            if (form->m_main)
-                cancel = form->m_cancelButton;
+        if (!cancel) {
+            for (TForm *form : Forms()) {
+                if (form->m_main)
+                    cancel = form->m_cancelButton;
+            }
         }
         if (cancel) {
             if (cancel->isEnabled())
