@@ -79,6 +79,12 @@ std::optional<QMargins> FrameExtents(xcb_connection_t *c, xcb_window_t window)
     return QMargins(int(frame[0]), int(frame[2]), int(frame[1]), int(frame[3]));
 }
 
+// The frame Qt's platform knows for the window, in device pixels.
+QMargins QtFrame(QWidget *window, QWindow *handle)
+{
+    return (QMarginsF(handle->frameMargins()) * window->devicePixelRatioF()).toMargins();
+}
+
 // Windows whose frame was asked for and not yet answered, and the answers.
 QSet<xcb_window_t> s_asked;
 QHash<xcb_window_t, QMargins> s_answered;
@@ -279,7 +285,7 @@ std::optional<QMargins> WindowSystem::ExpectedFrame(QWidget *window)
     }
     // Elsewhere what Qt knows of the frame is all there is.
     if (QWindow *handle = window->windowHandle())
-        return (QMarginsF(handle->frameMargins()) * window->devicePixelRatioF()).toMargins();
+        return QtFrame(window, handle);
     return std::nullopt;
 }
 
@@ -290,7 +296,7 @@ std::optional<QMargins> WindowSystem::ActualFrame(QWidget *window)
         QWindow *handle = window->windowHandle();
         if (!handle || !handle->isExposed())
             return std::nullopt;
-        return (QMarginsF(handle->frameMargins()) * window->devicePixelRatioF()).toMargins();
+        return QtFrame(window, handle);
     }
     if (!window->windowHandle())
         return std::nullopt;
