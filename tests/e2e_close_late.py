@@ -42,6 +42,10 @@ ROWS = {
 }
 
 
+def window_name(window):
+    return xdotool("getwindowname", window).stdout.strip() if window else None
+
+
 def send(window, action):
     kind, what = action
     if kind == "key":
@@ -60,8 +64,10 @@ def one_try(exe, row):
             window = find_window(proc.pid, time.monotonic() + 20)
             if window is None:
                 return "no control window appeared"
-            activate(window)
-            # Past the fade-in, so that the window takes input as a user's would.
+            # Once start-up's own activations are over, as a user waits for
+            # the windows to settle; then past the fade-in, so that the window
+            # takes input as a user's would.
+            activate(window, timeout=5, settle=0.5)
             time.sleep(0.3)
             if before == "run":
                 xdotool("key", "--clearmodifiers", "Return")
@@ -83,7 +89,10 @@ def one_try(exe, row):
             try:
                 code = proc.wait(timeout=30)
             except subprocess.TimeoutExpired:
-                return "did not exit after the close"
+                return "did not exit after the close (active window: %r, shown: %r)" % (
+                    window_name(xdotool("getactivewindow").stdout.strip()),
+                    [window_name(w) for w in xdotool("search", "--onlyvisible", "--pid",
+                                                     str(proc.pid), "--name", ".").stdout.split()])
             err.seek(0)
             noise = [line for line in err.read().splitlines()
                      if line and not any(p.search(line) for p in ALLOWED_STDERR)]

@@ -117,10 +117,10 @@ def click(window, point, times):
     xdotool("click", "--repeat", str(times), "--delay", "8", "1", timeout=30)
 
 
-def activate(window, timeout=2.0):
+def activate(window, timeout=2.0, settle=0.03):
     """Makes window the active one, as a user's click on it would, and waits
-    until it is: a window the program activated a moment before may still be
-    taking the focus."""
+    until it is and has stayed so for settle seconds: a window the program
+    activated a moment before may still be taking the focus."""
     def active():
         return xdotool("getactivewindow").stdout.strip() == str(window)
 
@@ -128,7 +128,7 @@ def activate(window, timeout=2.0):
     while True:
         xdotool("windowactivate", "--sync", window)
         if active():
-            time.sleep(0.03)
+            time.sleep(settle)
             if active() or time.monotonic() > deadline:
                 return
         elif time.monotonic() > deadline:
