@@ -107,9 +107,33 @@ def one_try(exe, row):
                 proc.wait()
 
 
+def warm_up(exe):
+    """Closes the program once with Alt+F4 before the tries, until a close has
+    taken: the first one of a fresh session has been seen not to reach the
+    program, the window manager not ready for its keys yet. Not counted."""
+    for attempt in range(1, 4):
+        proc = subprocess.Popen([exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, env=program_env())
+        try:
+            window = find_window(proc.pid, time.monotonic() + 20)
+            if window is not None:
+                activate(window, timeout=5, settle=0.5)
+                xdotool("key", "--clearmodifiers", "alt+F4")
+                try:
+                    proc.wait(timeout=10)
+                    return
+                except subprocess.TimeoutExpired:
+                    print("close-late: warm-up close %d did not take" % attempt, flush=True)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+
+
 def main():
     exe = sys.argv[1]
     tries = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    warm_up(exe)
     failures = 0
     only = os.environ.get("THREADS_CLOSE_LATE_ROWS")
     rows = only.split(",") if only else list(ROWS)
