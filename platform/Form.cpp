@@ -9,10 +9,12 @@
 #include <QFont>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 using platform_detail::WindowSystem;
 
@@ -70,7 +72,10 @@ QFont TForm::DesignedFont()
 void TForm::Show()
 {
     show();
-    WindowSystem::Activate(this);
+    if (m_showHandlerPending)
+        m_activationPending = true;
+    else
+        WindowSystem::Activate(this);
 }
 
 int TForm::Left() const
@@ -95,6 +100,10 @@ QPoint TForm::Outer() const
 
 QPoint TForm::OuterOnScreen() const
 {
+    // Where the window system tells it: some managers (weston's) never tell
+    // Qt where they put the window, and Qt's geometry is then the one asked.
+    if (const std::optional<QRect> outer = WindowSystem::ActualOuter(const_cast<TForm *>(this)))
+        return (QPointF(outer->topLeft()) / devicePixelRatioF()).toPoint();
     if (m_realFrame) {
         const QPointF corner = QPointF(geometry().topLeft())
                 - QPointF(m_realFrame->left(), m_realFrame->top()) / devicePixelRatioF();
@@ -240,8 +249,29 @@ void TForm::showEvent(QShowEvent *event)
     for (TForm *form : Forms())
         windows.append(form->Widget());
     WindowSystem::AwaitExpectedFrames(windows, 50);
-    if (OnShow)
-        TApplication::HandleEvent([this] { OnShow(this); });
+    if (OnShow) {
+        // The handler places windows by this one's frame. Where the manager
+        // has told none in advance, it runs once the real frame is known: some
+        // managers (weston's) place a window only where it is created, so the
+        // windows the handler shows must be created where they belong.
+        // While it runs, the window reports the place asked for: the manager
+        // may not have moved the frame there yet.
+        if (WindowSystem::ExpectedFrame(this) || !WindowSystem::CanPlaceWindows()) {
+            TApplication::HandleEvent([this] { OnShow(this); });
+        } else {
+            m_showHandlerPending = true;
+            WhenFramed({this}, [this] {
+                m_showing = true;
+                const auto shown = qScopeGuard([this] {
+                    m_showing = false;
+                    m_showHandlerPending = false;
+                    if (std::exchange(m_activationPending, false))
+                        WindowSystem::Activate(this);
+                });
+                OnShow(this);
+            });
+        }
+    }
     m_showing = false;
 }
 

@@ -134,6 +134,10 @@ private:
     // The outer position asked for; what counts until the window is shown.
     QPoint m_outer;
     bool m_showing = false;
+    // The show handler waits for the real frame, and Show's activation for
+    // the handler, so that the windows it shows are activated first.
+    bool m_showHandlerPending = false;
+    bool m_activationPending = false;
     bool m_alphaBlend = false;
     int m_alphaBlendValue = 255;
     TBitBtn *m_defaultButton = nullptr;

@@ -79,6 +79,54 @@ std::optional<QMargins> FrameExtents(xcb_connection_t *c, xcb_window_t window)
     return QMargins(int(frame[0]), int(frame[2]), int(frame[1]), int(frame[3]));
 }
 
+// The alpha of each pixel of a line of a 32-bit window, in window
+// coordinates; empty where the window system gives no image.
+QList<uint8_t> AlphaLine(xcb_connection_t *c, xcb_window_t window, QRect line)
+{
+    QList<uint8_t> alpha;
+    xcb_get_image_reply_t *image = xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(line.x()),
+                          int16_t(line.y()), uint16_t(line.width()), uint16_t(line.height()), ~0u),
+            nullptr);
+    const int pixels = line.width() * line.height();
+    if (image && image->depth == 32 && xcb_get_image_data_length(image) >= pixels * 4) {
+        const uint8_t *data = xcb_get_image_data(image);
+        const int at = xcb_get_setup(c)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST ? 3 : 0;
+        for (int i = 0; i < pixels; ++i)
+            alpha.append(data[i * 4 + at]);
+    }
+    free(image);
+    return alpha;
+}
+
+// The frame drawn by a manager's window of 32-bit depth: the opaque part next
+// to the client, read along the lines through the client's middle. Such a
+// window may draw a translucent shadow around the frame (weston's does), which
+// is no part of it. Empty while nothing next to the client is opaque yet: the
+// manager has not drawn its frame.
+std::optional<QMargins> OpaqueFrame(xcb_connection_t *c, xcb_window_t frame, QSize size,
+                                    QRect client)
+{
+    const QPoint middle = client.center();
+    const QList<uint8_t> row = AlphaLine(c, frame, QRect(0, middle.y(), size.width(), 1));
+    const QList<uint8_t> column = AlphaLine(c, frame, QRect(middle.x(), 0, 1, size.height()));
+    if (row.size() != size.width() || column.size() != size.height())
+        return std::nullopt;
+    const auto opaque = [](const QList<uint8_t> &line, int from, int step) {
+        int count = 0;
+        for (int i = from; i >= 0 && i < line.size() && line[i] == 0xff; i += step)
+            ++count;
+        return count;
+    };
+    const QMargins margins(opaque(row, client.left() - 1, -1), opaque(column, client.top() - 1, -1),
+                           opaque(row, client.right() + 1, 1),
+                           opaque(column, client.bottom() + 1, 1));
+    if (margins.isNull())
+        return std::nullopt;
+    return margins;
+}
+
 // The frame Qt's platform knows for the window, in device pixels.
 QMargins QtFrame(QWidget *window, QWindow *handle)
 {
@@ -336,8 +384,13 @@ std::optional<QMargins> WindowSystem::ActualFrame(QWidget *window)
         const int border = outer->border_width;
         const int left = at->dst_x - (outer->x);
         const int topEdge = at->dst_y - (outer->y);
-        frame = QMargins(left, topEdge, outer->width + 2 * border - left - inner->width,
-                         outer->height + 2 * border - topEdge - inner->height);
+        if (outer->depth == 32) {
+            const QRect client(left - border, topEdge - border, inner->width, inner->height);
+            frame = OpaqueFrame(c, top, QSize(outer->width, outer->height), client);
+        } else {
+            frame = QMargins(left, topEdge, outer->width + 2 * border - left - inner->width,
+                             outer->height + 2 * border - topEdge - inner->height);
+        }
     }
     free(outer);
     free(inner);
