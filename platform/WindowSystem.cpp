@@ -195,7 +195,10 @@ private:
     {
         m_bound.setSingleShot(true);
         m_bound.setInterval(250);
-        connect(&m_bound, &QTimer::timeout, this, &ActivationQueue::Next);
+        connect(&m_bound, &QTimer::timeout, this, [this] {
+            Refused();
+            Next();
+        });
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             qApp->installNativeEventFilter(this);
         } else {
@@ -233,6 +236,36 @@ private:
             m_bound.start();
             return;
         }
+    }
+
+    // The window manager has not activated the awaited window in time, and
+    // Qt, which takes its own request for the grant, counts it active while
+    // the keys go elsewhere. Where the input focus is in one of this
+    // program's windows, it is moved to the awaited one, as a client that has
+    // the focus may do: a manager that allows it lets it stand; one that
+    // refuses (weston's gives every such focus back) sends the focus where it
+    // wants it, and Qt follows that. Either way Qt's active window is the one
+    // that gets the keys.
+    void Refused()
+    {
+        xcb_connection_t *c = X11Connection();
+        QWindow *handle = m_awaited ? m_awaited->windowHandle() : nullptr;
+        if (!c || !handle)
+            return;
+        xcb_get_input_focus_reply_t *focus
+                = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const xcb_window_t focused = focus ? focus->focus : xcb_window_t(XCB_NONE);
+        free(focus);
+        if (focused == xcb_window_t(handle->winId()))
+            return;
+        bool ours = false;
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            ours = ours || (window->handle() && xcb_window_t(window->winId()) == focused);
+        if (!ours)
+            return;
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(handle->winId()),
+                            XCB_CURRENT_TIME);
+        xcb_flush(c);
     }
 
     QList<QPointer<QWidget>> m_pending;
