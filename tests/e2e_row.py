@@ -6,13 +6,16 @@ control window active at the end of start-up; then a run started with Enter
 that leaves "Thread C" active and whose lines all stand on the screen, and a
 second run, slowed with PageUp and lengthened with "+", that Esc stops from the
 window that Start made active. On a scaled screen (QT_SCALE_FACTOR) the lines
-are looked for at the scaled places.
+are looked for at the scaled places. Under a manager that carries out no
+activation a program asks for (weston's), the keys must go to the window it
+shows active, and the runs are started with clicks.
 
 Usage: tests/xsession /usr/bin/python3 tests/e2e_row.py THREADS [SCREENSHOT]
 
 Prints one line "row: {...}" with the figures. Needs what e2e_window.py needs.
 """
 
+import ctypes
 import json
 import os
 import re
@@ -22,7 +25,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import LISTS, Failure, Program, run_checks, text_lines, wait_for  # noqa: E402
+from e2e_tools import (LISTS, N_ARROWS, T_ARROWS, Failure, Program, click, grab,  # noqa: E402
+                       run_checks, screen_env, text_lines, wait_for)
 from e2e_window import N, WINDOWS, check, prop, run, visible_window  # noqa: E402
 
 
@@ -57,8 +61,64 @@ def outer(window):
     info = run("xwininfo", "-id", str(top_level))
     field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
     border = field("Border width")
+    if field("Depth") == 32:
+        left, top, right, bottom = opaque_frame(
+            top_level, (field("Width"), field("Height")),
+            (x - field("Absolute upper-left X"), y - field("Absolute upper-left Y"), width, height))
+        return (x - left, y - top, left + width + right, top + height + bottom)
     return (field("Absolute upper-left X") - border, field("Absolute upper-left Y") - border,
             field("Width") + 2 * border, field("Height") + 2 * border)
+
+
+def alpha_line(window, x, y, width, height):
+    """The alpha of each pixel of a one-pixel line of a 32-bit window. Read
+    through libxcb, since the command-line tools drop the alpha."""
+    xcb = ctypes.CDLL("libxcb.so.1")
+    xcb.xcb_connect.restype = ctypes.c_void_p
+    xcb.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+    xcb.xcb_get_image.restype = ctypes.c_uint
+    xcb.xcb_get_image.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_int16,
+                                  ctypes.c_int16, ctypes.c_uint16, ctypes.c_uint16,
+                                  ctypes.c_uint32]
+    xcb.xcb_get_image_reply.restype = ctypes.c_void_p
+    xcb.xcb_get_image_reply.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p]
+    xcb.xcb_get_image_data.restype = ctypes.POINTER(ctypes.c_uint8)
+    xcb.xcb_get_image_data.argtypes = [ctypes.c_void_p]
+    xcb.xcb_disconnect.argtypes = [ctypes.c_void_p]
+    libc = ctypes.CDLL(None)
+    libc.free.argtypes = [ctypes.c_void_p]
+    connection = xcb.xcb_connect(None, None)
+    try:
+        cookie = xcb.xcb_get_image(connection, 2, window, x, y, width, height, 0xFFFFFFFF)
+        reply = xcb.xcb_get_image_reply(connection, cookie, None)
+        check(reply, f"no image of window {window:#x}")
+        data = xcb.xcb_get_image_data(reply)
+        # A little-endian server, as Xvfb and Xwayland here: alpha is byte 3.
+        line = [data[i * 4 + 3] for i in range(width * height)]
+        libc.free(reply)
+        return line
+    finally:
+        xcb.xcb_disconnect(connection)
+
+
+def opaque_frame(frame, size, client_rect):
+    """Left, top, right, bottom of the opaque part of a 32-bit manager window
+    around the client (at client_rect inside it), along the lines through the
+    client's middle: such a window may draw a translucent shadow (weston's
+    does), and the frame a user sees is what is opaque."""
+    cx, cy, cw, ch = client_rect
+    row = alpha_line(frame, 0, cy + ch // 2, size[0], 1)
+    column = alpha_line(frame, cx + cw // 2, 0, 1, size[1])
+
+    def opaque(line, indices):
+        count = 0
+        for i in indices:
+            if line[i] != 255:
+                break
+            count += 1
+        return count
+    return (opaque(row, range(cx - 1, -1, -1)), opaque(column, range(cy - 1, -1, -1)),
+            opaque(row, range(cx + cw, size[0])), opaque(column, range(cy + ch, size[1])))
 
 
 def active():
@@ -117,6 +177,44 @@ FOCUSES_ON_MAP = {"fluxbox", "icewm"}
 LOSES_DAMAGE = {"mutter"}
 
 
+# Managers that carry out no activation a program asks for: weston's X window
+# manager ignores _NET_ACTIVE_WINDOW, gives back any input focus a program sets,
+# and activates each window as it maps it, the last result window at start-up.
+# There the program follows the manager: the keys go to the window its title
+# bars show active, which the row checks, and only a user's click activates a
+# window (none made here reaches weston's seat), so the runs are started and
+# set up with clicks on the buttons and arrows.
+REFUSES_ACTIVATION = {"weston"}
+
+
+# The Start button's centre in the control window's client area.
+START = (92, 180)
+
+
+def check_keys_follow_active(windows, figures):
+    """The keys go to the window the manager shows active: "+" steps N (its
+    label changes) only if that is the control window."""
+    # The program's requests run out one at a time, each given up after a
+    # quarter of a second; then the program follows the manager.
+    time.sleep(1.5)
+    x, y, _, _ = client(windows["Threads"])
+    label = lambda: grab(x + 60, y + 24, 110, 14)
+    before = label()
+    run("xdotool", "key", "plus")
+    time.sleep(0.5)
+    stepped = label() != before
+    figures["plus_at_start_steps_n"] = stepped
+    check(stepped == (figures["active_at_start"] == "Threads"),
+          f'"+" {"stepped" if stepped else "did not step"} N while '
+          f'"{figures["active_at_start"]}" is shown active')
+    if stepped:
+        run("xdotool", "key", "minus")
+
+
+def shoot_screen(path, *options):
+    subprocess.run(["import", "-window", "root", *options, path], check=True, env=screen_env())
+
+
 def lines_on_screen(window, caption, scale):
     """Lines of dark text that the screen shows in the window's list."""
     x, y, _, _ = client(window)
@@ -171,27 +269,37 @@ def check_run(program, figures, began, screenshot, spy):
 
     check(all(s == 0 for s in seams), f"frames do not touch: gaps {seams} in {frames}")
     check(figures["tops_level"], f"tops not level: {frames}")
-    check(figures["active_at_start"] == "Threads",
+    refuses = figures["wm"] in REFUSES_ACTIVATION
+    check(figures["active_at_start"] == "Threads" or refuses,
           f'"{figures["active_at_start"]}" rather than the control window is active')
-    check(once or figures["wm"] in FOCUSES_ON_MAP,
+    check(once or figures["wm"] in FOCUSES_ON_MAP | REFUSES_ACTIVATION,
           f"a window activated twice at start-up: {figures['activations_at_start']}")
+
+    if refuses:
+        check_keys_follow_active(windows, figures)
 
     # A run started with Enter: every line on the screen. Start activates the
     # result windows one after another, and a manager may hand the focus about
     # on its way; the one that counts is the one active once that has settled.
-    run("xdotool", "key", "Return")
+    if refuses:
+        click(str(windows["Threads"]), START, 1)
+    else:
+        run("xdotool", "key", "Return")
 
     def settled_active():
         first = active()
         time.sleep(1.0)
         return first if first and first != "Threads" and active() == first else None
-    try:
-        wait_for("Thread C active after Start", lambda: active() == "Thread C", timeout=5)
-    except Failure:
-        pass
-    figures["active_after_start"] = wait_for("the active window after Start to settle",
-                                             settled_active, timeout=8)
-    check(figures["active_after_start"] == "Thread C",
+    if refuses:
+        figures["active_after_start"] = active()
+    else:
+        try:
+            wait_for("Thread C active after Start", lambda: active() == "Thread C", timeout=5)
+        except Failure:
+            pass
+        figures["active_after_start"] = wait_for("the active window after Start to settle",
+                                                 settled_active, timeout=8)
+    check(figures["active_after_start"] == "Thread C" or refuses,
           f'"{figures["active_after_start"]}" rather than "Thread C" is active after Start')
     seen = {}
 
@@ -211,23 +319,28 @@ def check_run(program, figures, began, screenshot, spy):
         figures["lines_on_screen"] = dict(seen)
         if os.environ.get("E2E_ROW_DEBUG"):
             print("row:", json.dumps(figures), flush=True)
-            run("import", "-window", "root", os.environ["E2E_ROW_DEBUG"])
+            shoot_screen(os.environ["E2E_ROW_DEBUG"])
             for c in LISTS:  # the windows' own contents, not the screen
                 run("import", "-window", str(windows[c]),
                     os.environ["E2E_ROW_DEBUG"].replace(".png", f"-{c[-1]}.png"))
     if screenshot:
         left, last = frames[0], frames[-1]
-        run("import", "-window", "root", "-crop",
-            f"{last[0] + last[2] - left[0] + 16}x{max(f[3] for f in frames) + 16}"
-            f"+{left[0] - 8}+{left[1] - 8}", "+repage", screenshot)
+        shoot_screen(screenshot, "-crop",
+                     f"{last[0] + last[2] - left[0] + 16}x{max(f[3] for f in frames) + 16}"
+                     f"+{left[0] - 8}+{left[1] - 8}", "+repage")
 
     # Slower and longer from the keyboard, then Esc from the window that Start
     # made active stops the run.
     control = windows["Threads"]
-    run("xdotool", "windowactivate", "--sync", str(control))
-    wait_for("the control window active", lambda: active() == "Threads", timeout=5)
-    run("xdotool", "key", *(["Prior"] * 4), *(["plus"] * 10))
-    run("xdotool", "key", "Return")
+    if refuses:
+        click(str(control), T_ARROWS[1], 4)
+        click(str(control), N_ARROWS[1], 10)
+        click(str(control), START, 1)
+    else:
+        run("xdotool", "windowactivate", "--sync", str(control))
+        wait_for("the control window active", lambda: active() == "Threads", timeout=5)
+        run("xdotool", "key", *(["Prior"] * 4), *(["plus"] * 10))
+        run("xdotool", "key", "Return")
     wait_for("the run's first line",
              lambda: lines_on_screen(windows["Thread A"], "Thread A", scale) >= 1)
     run("xdotool", "key", "Escape")
@@ -241,7 +354,9 @@ def check_run(program, figures, began, screenshot, spy):
           f"Esc did not stop the run: {stopped_at} lines, then {later}")
 
     # Closing is e2e_window's subject; not every manager closes on Alt+F4 by
-    # default (fvwm does not).
+    # default (fvwm and weston do not).
+    if refuses:
+        return
     run("xdotool", "windowactivate", "--sync", str(control))
     run("xdotool", "key", "alt+F4")
     try:

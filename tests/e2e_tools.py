@@ -147,12 +147,21 @@ def client_origin(window):
     return field("Absolute upper-left X"), field("Absolute upper-left Y")
 
 
+def screen_env():
+    """The environment that reaches the screen the user sees: in a Wayland
+    session (tests/xsession with weston) the display weston draws on, since
+    Xwayland's own root window holds no image."""
+    outer = os.environ.get("THREADS_OUTER_DISPLAY")
+    return dict(os.environ, DISPLAY=outer) if outer else None
+
+
 def grab(x, y, width, height, window="root"):
     """The pixels in a rectangle, as rows of (r, g, b): of the screen, or of
     the window's own image (x, y in its client area)."""
     ppm = subprocess.run(["import", "-window", str(window), "-crop", f"{width}x{height}+{x}+{y}",
                           "+repage", "-depth", "8", "ppm:-"],
-                         check=True, capture_output=True).stdout
+                         check=True, capture_output=True,
+                         env=screen_env() if window == "root" else None).stdout
     fields = ppm.split(maxsplit=4)
     if fields[0] != b"P6":
         raise Failure("import gave no binary PPM")
