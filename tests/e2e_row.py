@@ -278,7 +278,8 @@ def check_run(program, figures, began, screenshot, spy):
     if refuses:
         check_keys_follow_active(windows, figures)
 
-    # A run started with Enter: every line on the screen. Start activates the
+    # A run started with Enter (with a click on Start where the keys may not
+    # be the control window's): every line on the screen. Start activates the
     # result windows one after another, and a manager may hand the focus about
     # on its way; the one that counts is the one active once that has settled.
     if refuses:
