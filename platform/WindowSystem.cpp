@@ -103,8 +103,7 @@ QList<uint8_t> AlphaLine(xcb_connection_t *c, xcb_window_t window, QRect line)
 // The frame drawn by a manager's window of 32-bit depth: the opaque part next
 // to the client, read along the lines through the client's middle. Such a
 // window may draw a translucent shadow around the frame (weston's does), which
-// is no part of it. Empty while nothing next to the client is opaque yet: the
-// manager has not drawn its frame.
+// is no part of it. Empty while the frame is not wholly drawn.
 std::optional<QMargins> OpaqueFrame(xcb_connection_t *c, xcb_window_t frame, QSize size,
                                     QRect client)
 {
@@ -122,7 +121,10 @@ std::optional<QMargins> OpaqueFrame(xcb_connection_t *c, xcb_window_t frame, QSi
     const QMargins margins(opaque(row, client.left() - 1, -1), opaque(column, client.top() - 1, -1),
                            opaque(row, client.right() + 1, 1),
                            opaque(column, client.bottom() + 1, 1));
-    if (margins.isNull())
+    // A border on one side and none on the other: the frame is being drawn,
+    // or was drawn before the window was placed (weston's, at first).
+    if (margins.isNull() || (margins.left() == 0) != (margins.right() == 0)
+        || (margins.top() == 0) != (margins.bottom() == 0))
         return std::nullopt;
     return margins;
 }
@@ -136,6 +138,9 @@ QMargins QtFrame(QWidget *window, QWindow *handle)
 // Windows whose frame was asked for and not yet answered, and the answers.
 QSet<xcb_window_t> s_asked;
 QHash<xcb_window_t, QMargins> s_answered;
+
+// The fullest frame seen drawn in each 32-bit manager window.
+QHash<xcb_window_t, QMargins> s_drawnFrames;
 
 // The native window, created where it does not exist yet.
 xcb_window_t Native(QWidget *window)
@@ -420,6 +425,17 @@ std::optional<QMargins> WindowSystem::ActualFrame(QWidget *window)
         if (outer->depth == 32) {
             const QRect client(left - border, topEdge - border, inner->width, inner->height);
             frame = OpaqueFrame(c, top, QSize(outer->width, outer->height), client);
+            // A manager clears its frame before it draws it again (weston's on
+            // every change of the active window), so a frame seen part drawn
+            // only ever lacks opaque pixels: the fullest one seen is the frame.
+            if (frame) {
+                QMargins &fullest = s_drawnFrames[top];
+                fullest = QMargins(qMax(fullest.left(), frame->left()),
+                                   qMax(fullest.top(), frame->top()),
+                                   qMax(fullest.right(), frame->right()),
+                                   qMax(fullest.bottom(), frame->bottom()));
+                frame = fullest;
+            }
         } else {
             frame = QMargins(left, topEdge, outer->width + 2 * border - left - inner->width,
                              outer->height + 2 * border - topEdge - inner->height);
