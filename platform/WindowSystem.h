@@ -40,8 +40,9 @@ public:
     // windows. Empty while unknown. Creates no native window.
     static std::optional<QMargins> ExpectedFrame(QWidget *window);
 
-    // The frame the window manager has put around the shown window: empty
-    // until the window is on the screen and framed.
+    // The frame the window manager has put around the shown window, as a
+    // user sees it (a translucent shadow is no part of it): empty until the
+    // window is on the screen and its frame drawn.
     static std::optional<QMargins> ActualFrame(QWidget *window);
     // The outer rectangle of the shown window, frame included, in root
     // coordinates; empty until the window is on the screen and framed.
