@@ -21,11 +21,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (ALLOWED_STDERR, N_ARROWS, activate, find_window, program_env,  # noqa: E402
-                       xdotool)
-
-# The Start button's centre in the control window's client area.
-START = (92, 180)
+from e2e_tools import (ALLOWED_STDERR, N_ARROWS, START, activate, find_window,  # noqa: E402
+                       program_env, xdotool)
 
 # Row name → (what to do before the freeze, the late input after the close).
 ROWS = {

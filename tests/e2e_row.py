@@ -25,8 +25,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (LISTS, N_ARROWS, T_ARROWS, Failure, Program, click, grab,  # noqa: E402
-                       run_checks, screen_env, text_lines, wait_for)
+from e2e_tools import (LISTS, N_ARROWS, START, T_ARROWS, Failure, Program, click,  # noqa: E402
+                       grab, run_checks, screen_env, text_lines, wait_for)
 from e2e_window import N, WINDOWS, check, prop, run, visible_window  # noqa: E402
 
 
@@ -185,10 +185,6 @@ LOSES_DAMAGE = {"mutter"}
 # window (none made here reaches weston's seat), so the runs are started and
 # set up with clicks on the buttons and arrows.
 REFUSES_ACTIVATION = {"weston"}
-
-
-# The Start button's centre in the control window's client area.
-START = (92, 180)
 
 
 def check_keys_follow_active(windows, figures):

@@ -18,9 +18,11 @@ ALLOWED_STDERR = [
     re.compile(r"^qt\.qpa\.xcb: "),
 ]
 
-# Arrow centres in the control window's client area (left, right arrow).
+# Arrow centres in the control window's client area (left, right arrow), and
+# the Start button's centre.
 N_ARROWS = ((16, 30), (41, 30))
 T_ARROWS = ((16, 86), (41, 86))
+START = (92, 180)
 
 # The lists inside their windows' client areas (left, top, width, height) and
 # the designed line height.
