@@ -21,8 +21,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (ALLOWED_STDERR, N_ARROWS, START, activate, find_window,  # noqa: E402
-                       program_env, xdotool)
+from e2e_tools import (ALLOWED_STDERR, N_ARROWS, START, Program, activate,  # noqa: E402
+                       find_window, program_env, xdotool)
 
 # Row name → (what to do before the freeze, the late input after the close).
 ROWS = {
@@ -109,22 +109,16 @@ def warm_up(exe):
     taken: the first one of a fresh session has been seen not to reach the
     program, the window manager not ready for its keys yet. Not counted."""
     for attempt in range(1, 4):
-        proc = subprocess.Popen([exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, env=program_env())
-        try:
-            window = find_window(proc.pid, time.monotonic() + 20)
+        with Program(exe) as program:
+            window = find_window(program.pid, time.monotonic() + 20)
             if window is not None:
                 activate(window, timeout=5, settle=0.5)
                 xdotool("key", "--clearmodifiers", "alt+F4")
                 try:
-                    proc.wait(timeout=10)
+                    program.proc.wait(timeout=10)
                     return
                 except subprocess.TimeoutExpired:
                     print("close-late: warm-up close %d did not take" % attempt, flush=True)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
 
 
 def main():
