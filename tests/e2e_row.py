@@ -16,6 +16,7 @@ Prints one line "row: {...}" with the figures. Needs what e2e_window.py needs.
 """
 
 import ctypes
+import functools
 import json
 import os
 import re
@@ -70,9 +71,10 @@ def outer(window):
             field("Width") + 2 * border, field("Height") + 2 * border)
 
 
-def alpha_line(window, x, y, width, height):
-    """The alpha of each pixel of a one-pixel line of a 32-bit window. Read
-    through libxcb, since the command-line tools drop the alpha."""
+@functools.cache
+def libxcb():
+    """libxcb and libc's free, with the prototypes of the calls alpha_line
+    makes."""
     xcb = ctypes.CDLL("libxcb.so.1")
     xcb.xcb_connect.restype = ctypes.c_void_p
     xcb.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
@@ -87,6 +89,13 @@ def alpha_line(window, x, y, width, height):
     xcb.xcb_disconnect.argtypes = [ctypes.c_void_p]
     libc = ctypes.CDLL(None)
     libc.free.argtypes = [ctypes.c_void_p]
+    return xcb, libc.free
+
+
+def alpha_line(window, x, y, width, height):
+    """The alpha of each pixel of a one-pixel line of a 32-bit window. Read
+    through libxcb, since the command-line tools drop the alpha."""
+    xcb, free = libxcb()
     connection = xcb.xcb_connect(None, None)
     try:
         cookie = xcb.xcb_get_image(connection, 2, window, x, y, width, height, 0xFFFFFFFF)
@@ -95,7 +104,7 @@ def alpha_line(window, x, y, width, height):
         data = xcb.xcb_get_image_data(reply)
         # A little-endian server, as Xvfb and Xwayland here: alpha is byte 3.
         line = [data[i * 4 + 3] for i in range(width * height)]
-        libc.free(reply)
+        free(reply)
         return line
     finally:
         xcb.xcb_disconnect(connection)
