@@ -1,14 +1,13 @@
 #include "WindowSystem.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include "ActivationQueue.h"
 #include "x11/Connection.h"
 #include "x11/FrameReader.h"
 
@@ -74,128 +73,6 @@ xcb_window_t Existing(QWidget *window)
 {
     return xcb_window_t(window->internalWinId());
 }
-
-// The activations asked for through Activate, made one at a time: the window
-// system is asked to activate a window only once the one asked for before it
-// has taken the input focus, or a short bound has passed without that. On X,
-// the window manager's offer of the focus and the focus itself each activate a
-// window in Qt; given several requests at once, every window is activated twice
-// over before the last one settles. One at a time, each is activated once, in
-// the order asked. UI thread only.
-class ActivationQueue : public QObject, public QAbstractNativeEventFilter
-{
-public:
-    static void Request(QWidget *window)
-    {
-        static QPointer<ActivationQueue> instance;
-        if (!instance)
-            instance = new ActivationQueue(qApp);
-        instance->Add(window);
-    }
-
-    ~ActivationQueue() override
-    {
-        // The queue goes with the application; while it is being destroyed,
-        // there is no instance left to take the filter off.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            app->removeNativeEventFilter(this);
-    }
-
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
-    {
-        if (!m_awaited || type != "xcb_generic_event_t")
-            return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) != XCB_FOCUS_IN)
-            return false;
-        const auto *focus = static_cast<const xcb_focus_in_event_t *>(message);
-        const QWindow *handle = m_awaited->windowHandle();
-        // After Qt has handled this event itself.
-        if (handle && focus->event == xcb_window_t(handle->winId()))
-            QTimer::singleShot(0, this, &ActivationQueue::Next);
-        return false;
-    }
-
-private:
-    explicit ActivationQueue(QObject *parent) : QObject(parent)
-    {
-        m_bound.setSingleShot(true);
-        m_bound.setInterval(250);
-        connect(&m_bound, &QTimer::timeout, this, [this] {
-            Refused();
-            Next();
-        });
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            qApp->installNativeEventFilter(this);
-        } else {
-            connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
-                if (m_awaited && focused && focused == m_awaited->windowHandle())
-                    QTimer::singleShot(0, this, &ActivationQueue::Next);
-            });
-        }
-    }
-
-    void Add(QWidget *window)
-    {
-        m_pending.removeAll(window);
-        m_pending.append(window);
-        if (!m_awaited)
-            Next();
-    }
-
-    void Next()
-    {
-        m_bound.stop();
-        m_awaited = nullptr;
-        while (!m_pending.isEmpty()) {
-            const QPointer<QWidget> window = m_pending.takeFirst();
-            if (!window || !window->isVisible())
-                continue;
-            // Raised only now: some managers (xfwm4) give the focus to a
-            // window that is raised, out of the order asked.
-            window->raise();
-            // The active window takes no new focus, so no answer would come.
-            if (window->isActiveWindow())
-                continue;
-            m_awaited = window;
-            window->activateWindow();
-            m_bound.start();
-            return;
-        }
-    }
-
-    // The window manager has not activated the awaited window in time, and
-    // Qt, which takes its own request for the grant, counts it active while
-    // the keys go elsewhere. Where the input focus is in one of this
-    // program's windows, it is moved to the awaited one, as a client that has
-    // the focus may do: a manager that allows it lets it stand; one that
-    // refuses (weston's gives every such focus back) sends the focus where it
-    // wants it, and Qt follows that. Either way Qt's active window is the one
-    // that gets the keys.
-    void Refused()
-    {
-        Connection *x = X11();
-        QWindow *handle = m_awaited ? m_awaited->windowHandle() : nullptr;
-        if (!x || !handle)
-            return;
-        const auto focus = x->Ask(xcb_get_input_focus_reply, xcb_get_input_focus(x->Raw()));
-        const xcb_window_t focused = focus ? focus->focus : xcb_window_t(XCB_NONE);
-        if (focused == xcb_window_t(handle->winId()))
-            return;
-        bool ours = false;
-        for (QWindow *window : QGuiApplication::topLevelWindows())
-            ours = ours || (window->handle() && xcb_window_t(window->winId()) == focused);
-        if (!ours)
-            return;
-        xcb_set_input_focus(x->Raw(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(handle->winId()),
-                            XCB_CURRENT_TIME);
-        x->Flush();
-    }
-
-    QList<QPointer<QWidget>> m_pending;
-    QPointer<QWidget> m_awaited;
-    QTimer m_bound;
-};
 
 } // namespace
 
@@ -377,7 +254,7 @@ void WindowSystem::MoveFrameTo(QWidget *window, QPoint outer)
 
 void WindowSystem::Activate(QWidget *window)
 {
-    ActivationQueue::Request(window);
+    ActivationQueue::Instance()->Request(window);
 }
 
 void WindowSystem::ClearOpacity(QWidget *window)
