@@ -39,14 +39,20 @@ public:
     // UI thread: runs every queued call.
     void Drain();
 
-    // The number of calls queued and not yet taken by the UI thread.
+#ifdef THREADS_TEST_SEAMS
+    // The number of calls queued and not yet taken by the UI thread. Test
+    // builds only.
     size_t Pending();
+#endif
 
     // While refusing (from the start of the application's close), a call
     // queued or made is not run: the worker's Call throws instead, which
     // ends that worker. Workers do not start either. UI thread sets it.
     void SetRefusing(bool refusing);
-    bool Refusing() const { return m_refusing.load(); }
+    bool Refusing() const
+    {
+        return m_refusing.load();
+    }
 
 private:
     struct Request
