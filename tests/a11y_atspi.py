@@ -299,6 +299,7 @@ def hear_announcements(check, activations, press, thread_a, thread_c):
     subprocess.run(["xdotool", "key", "Down"], check=True)
     wait_for("Down to select line 2", lambda: selected_line(lst)[0] == 1)
     focused_from = len(lines(thread_a))
+    focused_at = time.monotonic()
     wait_for("36 lines in Thread A", lambda: len(lines(thread_a)) >= 36, 30)
     check.equal("line 2 of Thread A still selected", selected_line(lst)[0], 1)
     check.true("line 1 of Thread A still in view",
@@ -306,6 +307,7 @@ def hear_announcements(check, activations, press, thread_a, thread_c):
     activate_by_name(thread_c)
     wait_for("Thread C active", lambda: activations and activations[-1] == "Thread C", 5)
     left_at = len(lines(thread_a))
+    focused_for = time.monotonic() - focused_at
     wait_for("the ordering in Thread C", lambda: len(lines(thread_c)) == 40, 20)
     description = find_one(thread_c, pyatspi.ROLE_LIST).description
     wait_for("the results announced", lambda: any(text == description for _, _, text in heard), 5)
@@ -325,8 +327,12 @@ def hear_announcements(check, activations, press, thread_a, thread_c):
                f"(from {focused_from} to {left_at}): {numbers}",
                numbers and numbers == sorted(set(numbers)) and numbers[0] > 2
                and numbers[-1] <= left_at + 1)
-    check.true(f"lines of Thread A announced: {len(numbers)}, at least 5, at most one a second",
-               len(numbers) >= 5 and all(b[0] - a[0] > 0.8 for a, b in zip(from_a, from_a[1:])))
+    # At most one a second: counted over the time Thread A had the focus, and
+    # no two close together (the times are when this side heard them).
+    gaps = [round(b[0] - a[0], 2) for a, b in zip(from_a, from_a[1:])]
+    check.true(f"lines of Thread A announced: {len(numbers)} in {focused_for:.1f} s, at least 5, "
+               f"at most one a second (gaps {gaps})",
+               5 <= len(numbers) <= focused_for + 1 and all(gap > 0.5 for gap in gaps))
     check.equal("results of Thread C announced once",
                 [text for _, window, text in heard if window == "Thread C" and text == description],
                 [description])
