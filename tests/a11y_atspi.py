@@ -258,6 +258,90 @@ def run(program, check):
     for frame in (thread_a, thread_b, thread_c):
         reach_last_line(check, frame)
 
+    # What arrives without a key press is announced for the active window.
+    set_value(40, spin_n, "N = ", 40, "N = 40 элемент(ов)")
+    set_value(300, spin_t, "T = ", 300, "T = 300 милисекунд")
+    hear_announcements(check, activations, press, thread_a, thread_c)
+
+
+def window_of(node):
+    while node is not None and node.getRole() != pyatspi.ROLE_FRAME:
+        node = node.parent
+    return node.name if node is not None else None
+
+
+def activate_by_name(frame):
+    subprocess.run(["xdotool", "search", "--name", f"^{frame.name}$", "windowactivate", "--sync"],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def hear_announcements(check, activations, press, thread_a, thread_c):
+    """A run of N = 40, T = 300 with the focus in the list of "Thread A" and line
+    2 selected, then "Thread C" activated before the ordering: the lines that
+    come are announced, at most one a second, while "Thread A" is active;
+    selection and view stay; then the results of "Thread C" are announced."""
+    heard = []  # (seconds, window, text) of every notification that became showing
+
+    def on_showing(event):
+        if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+            heard.append((time.monotonic(), window_of(event.source), event.source.name))
+
+    pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+    before = len(activations)
+    press.doAction([press.getName(i) for i in range(press.nActions)].index("Press"))
+    # Start's own activations end on "Thread C"; then the user goes to "Thread A".
+    wait_for("Start's activations", lambda: "Thread C" in activations[before:], 10)
+    wait_for("two lines in Thread A", lambda: len(lines(thread_a)) >= 2)
+    activate_by_name(thread_a)
+    lst = find_one(thread_a, pyatspi.ROLE_LIST)
+    wait_for("the focus in the list of Thread A",
+             lambda: lst.getState().contains(pyatspi.STATE_FOCUSED))
+    subprocess.run(["xdotool", "key", "Down"], check=True)
+    wait_for("Down to select line 2", lambda: selected_line(lst)[0] == 1)
+    focused_from = len(lines(thread_a))
+    focused_at = time.monotonic()
+    wait_for("36 lines in Thread A", lambda: len(lines(thread_a)) >= 36, 30)
+    check.equal("line 2 of Thread A still selected", selected_line(lst)[0], 1)
+    check.true("line 1 of Thread A still in view",
+               lst.getChildAtIndex(0).getState().contains(pyatspi.STATE_SHOWING))
+    activate_by_name(thread_c)
+    wait_for("Thread C active", lambda: activations and activations[-1] == "Thread C", 5)
+    left_at = len(lines(thread_a))
+    focused_for = time.monotonic() - focused_at
+    wait_for("the ordering in Thread C", lambda: len(lines(thread_c)) == 40, 20)
+    description = find_one(thread_c, pyatspi.ROLE_LIST).description
+    wait_for("the results announced", lambda: any(text == description for _, _, text in heard), 5)
+    pump(1.5)  # anything announced after them
+    pyatspi.Registry.deregisterEventListener(on_showing, "object:state-changed:showing")
+
+    check.equal("line 2 of Thread A selected after the run", selected_line(lst)[0], 1)
+    check.true("line 1 of Thread A in view after the run",
+               lst.getChildAtIndex(0).getState().contains(pyatspi.STATE_SHOWING))
+    from_a = [(at, text) for at, window, text in heard if window == "Thread A"]
+    numbers = [int(m.group(1)) for m in (re.fullmatch(r"A\[([0-9]+)\] = -?[0-9]+", text)
+                                         for _, text in from_a) if m]
+    print(f"a11y: announced in Thread A: {[text for _, text in from_a]}", flush=True)
+    print(f"a11y: announced in Thread C: {[t for _, w, t in heard if w == 'Thread C']}", flush=True)
+    check.equal("every announcement of Thread A a line", len(numbers), len(from_a))
+    check.true(f"lines of Thread A announced after line 2, in order, only while it was active "
+               f"(from {focused_from} to {left_at}): {numbers}",
+               numbers and numbers == sorted(set(numbers)) and numbers[0] > 2
+               and numbers[-1] <= left_at + 1)
+    # At most one a second: counted over the time Thread A had the focus, and
+    # no two close together (the times are when this side heard them).
+    gaps = [round(b[0] - a[0], 2) for a, b in zip(from_a, from_a[1:])]
+    check.true(f"lines of Thread A announced: {len(numbers)} in {focused_for:.1f} s, at least 5, "
+               f"at most one a second (gaps {gaps})",
+               5 <= len(numbers) <= focused_for + 1 and all(gap > 0.5 for gap in gaps))
+    check.equal("results of Thread C announced once",
+                [text for _, window, text in heard if window == "Thread C" and text == description],
+                [description])
+    check.true(f"results of Thread C: {description!r}",
+               re.fullmatch(r"минимальный - A\[1\]=-?[0-9]+, средний - A\[20\]=-?[0-9]+, "
+                            r"максимальный - A\[40\]=-?[0-9]+", description))
+    check.equal("announced from other windows",
+                [(w, t) for _, w, t in heard if w not in ("Thread A", "Thread C")], [])
+
 
 def selected_line(lst):
     for index in range(lst.childCount):

@@ -1,4 +1,5 @@
 #include "AccessibleFactory.h"
+#include "Announcer.h"
 #include "AppFixture.h"
 
 #include <QAccessible>
@@ -120,6 +121,9 @@ private slots:
     void progressBarOffersNoAction();
     void spinButtonsLabelledByTheirLabels();
     void startActivatesEachResultWindowOnce();
+    void newLineAnnouncedOnlyWithTheFocus_data();
+    void newLineAnnouncedOnlyWithTheFocus();
+    void threadCResultsAnnouncedWhileActive();
 };
 
 void tst_Accessible::everyControlIsNamed()
@@ -564,6 +568,91 @@ void tst_Accessible::startActivatesEachResultWindowOnce()
         Form1->Widget()->activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(Form1->Widget()->isActiveWindow(), 5000);
     }
+}
+
+// The announcer of a window, or null while it has announced nothing.
+platform_detail::Announcer *AnnouncerOf(TForm *form)
+{
+    return form->Widget()->findChild<platform_detail::Announcer *>();
+}
+
+void tst_Accessible::newLineAnnouncedOnlyWithTheFocus_data()
+{
+    QTest::addColumn<bool>("windowActive");
+    QTest::addColumn<bool>("listFocused");
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("the list has the focus") << true << true << true;
+    QTest::newRow("its window is active, the list has no focus") << true << false << false;
+    QTest::newRow("another window is active") << false << true << false;
+}
+
+// A screen reader hears a new line only where the user is: in the focused
+// list of the active window. Selection and view stay as they are.
+void tst_Accessible::newLineAnnouncedOnlyWithTheFocus()
+{
+    QFETCH(bool, windowActive);
+    QFETCH(bool, listFocused);
+    QFETCH(bool, announced);
+    TListBox *list = Form2->ListBoxA;
+    QVERIFY(ShowActive(Form2));
+    for (int i = 0; i < 30; ++i)
+        list->Items()->Add(QStringLiteral("A[%1] = %1").arg(i + 1));
+    list->SetSelected(1);
+    if (listFocused)
+        list->setFocus(Qt::OtherFocusReason);
+    else
+        list->clearFocus();
+    if (!windowActive)
+        QVERIFY(ShowActive(Form3));
+    QCOMPARE(list->hasFocus(), windowActive && listFocused);
+
+    EventRecorder recorder; // someone listens
+    list->Items()->Add(QStringLiteral("A[31] = -576"));
+    if (announced) {
+        QVERIFY(AnnouncerOf(Form2));
+        QTRY_COMPARE_WITH_TIMEOUT(AnnouncerOf(Form2)->Said(), QStringLiteral("A[31] = -576"), 5000);
+        QCOMPARE(QApplication::focusWidget(), list);
+    } else {
+        QCOMPARE(AnnouncerOf(Form2), nullptr);
+    }
+    QCOMPARE(list->Selected(), 1);
+    QCOMPARE(list->TopLine(), 0);
+    QCOMPARE(AnnouncerOf(Form3), nullptr);
+}
+
+// The result the labels of "Thread C" tell is announced as its lines come,
+// before them, while "Thread C" is active; for an inactive one, nothing.
+void tst_Accessible::threadCResultsAnnouncedWhileActive()
+{
+    TListBox *list = Form4->ListBox1;
+    const auto showOrdering = [&](const QString &min) {
+        list->Items()->Clear();
+        Form4->Labelmin->SetCaption(QStringLiteral("минимальный - A[1]=") + min);
+        Form4->Labelaverage->SetCaption(QStringLiteral("средний - A[2]=7"));
+        Form4->Labelmax->SetCaption(QStringLiteral("максимальный - A[3]=900"));
+        for (const QString &line : {QStringLiteral("A[1] = ") + min, QStringLiteral("A[2] = 7"),
+                                    QStringLiteral("A[3] = 900")})
+            list->Items()->Add(line);
+    };
+    EventRecorder recorder;
+    QVERIFY(ShowActive(Form3));
+    Form4->Widget()->show();
+    showOrdering(QStringLiteral("-5"));
+    QCOMPARE(AnnouncerOf(Form4), nullptr);
+
+    QVERIFY(ShowActive(Form4));
+    list->setFocus(Qt::OtherFocusReason);
+    QVERIFY(list->hasFocus());
+    showOrdering(QStringLiteral("-913"));
+    QVERIFY(AnnouncerOf(Form4));
+    QSignalSpy announced(AnnouncerOf(Form4), &platform_detail::Announcer::Announced);
+    QTRY_VERIFY_WITH_TIMEOUT(!announced.isEmpty(), 5000);
+    QCOMPARE(announced.first().first().toString(),
+             QStringLiteral("минимальный - A[1]=-913, средний - A[2]=7, максимальный - A[3]=900"));
+    QCOMPARE(Iface(list)->text(QAccessible::Description), announced.first().first().toString());
+    // The newest line of the focused list comes a second after.
+    QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 2, 5000);
+    QCOMPARE(announced.last().first().toString(), QStringLiteral("A[3] = 900"));
 }
 
 QTEST_MAIN(tst_Accessible)

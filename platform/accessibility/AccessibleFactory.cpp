@@ -3,6 +3,7 @@
 #include "AccessibleListBox.h"
 #include "AccessibleProgressBar.h"
 #include "AccessibleUpDown.h"
+#include "Announcer.h"
 #include "Form.h"
 #include "ListBox.h"
 #include "ProgressBar.h"
@@ -31,6 +32,10 @@ QAccessibleInterface *CreateInterface(const QString &className, QObject *object)
         return new AccessibleProgressBar(static_cast<TProgressBar *>(object));
     if (className == QLatin1String("TListBox"))
         return new AccessibleListBox(static_cast<TListBox *>(object));
+    // What a window announces: a notification, which a screen reader speaks
+    // as it becomes showing.
+    if (className == QLatin1String("platform_detail::Announcer"))
+        return new QAccessibleWidget(static_cast<Announcer *>(object), QAccessible::Notification);
     // A form is a top-level window (a frame), not a plain client area.
     if (className == QLatin1String("TForm"))
         return new QAccessibleWidget(TForm::Of(object)->Widget(), QAccessible::Window);

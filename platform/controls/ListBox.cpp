@@ -1,6 +1,7 @@
 #include "ListBox.h"
 
 #include "AccessibleFactory.h"
+#include "Announcer.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -183,6 +184,12 @@ void TListBox::AddLine(const QString &line)
         // The focus passes from the empty list to its first line.
         if (index == 0 && hasFocus())
             NotifyFocus();
+        // The result the labels tell comes with the first line; the line
+        // itself is heard only where the user is, in the focused list.
+        if (index == 0 && !m_describedBy.isEmpty())
+            platform_detail::Announce(this, platform_detail::Announcement::Result, m_description);
+        if (hasFocus())
+            platform_detail::Announce(this, platform_detail::Announcement::Line, line);
     }
 #ifdef THREADS_TEST_SEAMS
     emit LineAdded(index);
