@@ -512,7 +512,9 @@ void WindowSystem::ClearOpacity(QWidget *window)
     xcb_connection_t *c = X11Connection();
     if (!c || !window->windowHandle())
         return;
-    xcb_delete_property(c, Native(window), Atom(c, "_NET_WM_WINDOW_OPACITY"));
+    const uint32_t opaque = 0xffffffff;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, Native(window), Atom(c, "_NET_WM_WINDOW_OPACITY"),
+                        XCB_ATOM_CARDINAL, 32, 1, &opaque);
     xcb_flush(c);
 }
 

@@ -57,8 +57,11 @@ public:
     // Asking again for a window still waiting moves it to the end.
     static void Activate(QWidget *window);
 
-    // Marks the top-level window as no longer translucent: a compositing
-    // window manager draws it opaque again, as a window that never was.
+    // Marks the top-level window as no longer translucent: full opacity is
+    // written, not the property deleted. Some compositors (Enlightenment's)
+    // keep the last translucent value of a window whose property is deleted,
+    // and a window faded in from 0 then stays invisible; every compositor
+    // draws a window of full opacity as an opaque one.
     static void ClearOpacity(QWidget *window);
 
     // Hands requests queued for the window system over at once. Needed after
