@@ -175,7 +175,8 @@ class ActivationSpy:
 # Managers that focus every window they map, whatever the program asks
 # (fluxbox and icewm ignore a zero _NET_WM_USER_TIME): there the start-up
 # activates each window once more than the program asks.
-FOCUSES_ON_MAP = {"fluxbox", "icewm"}
+# So do evilwm, and herbstluftwm with its default rule focus=on.
+FOCUSES_ON_MAP = {"fluxbox", "icewm", "evilwm", "herbstluftwm"}
 
 
 # Managers whose compositing can lose a repaint under load: mutter 43 under
@@ -249,8 +250,18 @@ def check_run(program, figures, began, screenshot, spy):
     windows = wait_for("all four windows", lambda: (
         lambda found: found if all(found.values()) else None)(
             {c: visible_window(c) for c in captions}))
-    figures["up_s"] = round(time.monotonic() - began, 2)
+    up = time.monotonic()
+    figures["up_s"] = round(up - began, 2)
     ids = [windows[c] for c in captions]
+    # How long after the windows appear the control window is active, the
+    # keys a user types going to it: at once, whether or not the manager
+    # confirms the program's activations (evilwm and herbstluftwm do not).
+    if figures["wm"] not in REFUSES_ACTIVATION:
+        try:
+            wait_for("the control window active", lambda: active() == "Threads", timeout=5)
+        except Failure as failure:
+            raise Failure(f"{failure}: {active()} active after {spy.names()}") from None
+        figures["control_active_s"] = round(time.monotonic() - up, 2)
     # The screen's scale, from the control window's width as designed.
     scale = client(ids[0])[2] / WINDOWS[0][1]
     figures["scale"] = round(scale, 2)
@@ -279,6 +290,11 @@ def check_run(program, figures, began, screenshot, spy):
           f'"{figures["active_at_start"]}" rather than the control window is active')
     check(once or figures["wm"] in FOCUSES_ON_MAP | REFUSES_ACTIVATION,
           f"a window activated twice at start-up: {figures['activations_at_start']}")
+    # A few hundred milliseconds, not one wait on the manager for each window
+    # (0.9 to 1.2 s under herbstluftwm before); loose for a loaded machine.
+    check(figures.get("control_active_s", 0) < 0.75,
+          f"the control window active only {figures.get('control_active_s')} s after the "
+          "windows appeared")
 
     if refuses:
         check_keys_follow_active(windows, figures)

@@ -13,10 +13,12 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace platform_detail {
 
@@ -154,13 +156,16 @@ xcb_window_t Existing(QWidget *window)
     return xcb_window_t(window->internalWinId());
 }
 
-// The activations asked for through Activate, made one at a time: the window
-// system is asked to activate a window only once the one asked for before it
-// has taken the input focus, or a short bound has passed without that. On X,
-// the window manager's offer of the focus and the focus itself each activate a
-// window in Qt; given several requests at once, every window is activated twice
-// over before the last one settles. One at a time, each is activated once, in
-// the order asked. UI thread only.
+// The activations asked for through Activate. The requests made in one pass
+// of the event loop (the windows one handler shows) are one batch: each of
+// its windows is raised, in the order asked, and only the last is activated,
+// so the focus goes straight to the window that ends up active and never
+// passes through the others on the way, where a user would see it move and a
+// screen reader announce each window. The next batch waits until the window
+// activated has taken the input focus, or a short bound has passed without
+// that: on X, the window manager's offer of the focus and the focus itself
+// each activate a window in Qt, and requests overlapping them activate a
+// window twice. UI thread only.
 class ActivationQueue : public QObject, public QAbstractNativeEventFilter
 {
 public:
@@ -218,39 +223,58 @@ private:
     {
         m_pending.removeAll(window);
         m_pending.append(window);
-        if (!m_awaited)
-            Next();
+        // The rest of the batch comes in the same pass of the event loop.
+        if (!m_awaited && !std::exchange(m_batchOpen, true))
+            QTimer::singleShot(0, this, &ActivationQueue::Next);
     }
 
     void Next()
     {
         m_bound.stop();
         m_awaited = nullptr;
-        while (!m_pending.isEmpty()) {
-            const QPointer<QWidget> window = m_pending.takeFirst();
+        // The batch waits until the manager has put each of its windows on
+        // the screen (a few milliseconds; bounded): managers that focus every
+        // window they map (fluxbox, evilwm) would otherwise take the focus
+        // from the window activated, to the last one they map.
+        const bool unmapped = std::any_of(m_pending.cbegin(), m_pending.cend(), [](auto &window) {
+            return window && window->isVisible() && window->windowHandle()
+                    && !window->windowHandle()->isExposed();
+        });
+        if (unmapped && m_mapLooks++ < 60) {
+            m_batchOpen = true;
+            QTimer::singleShot(5, this, &ActivationQueue::Next);
+            return;
+        }
+        m_mapLooks = 0;
+        m_batchOpen = false;
+        QPointer<QWidget> last;
+        for (const QPointer<QWidget> &window : std::exchange(m_pending, {})) {
             if (!window || !window->isVisible())
                 continue;
             // Raised only now: some managers (xfwm4) give the focus to a
             // window that is raised, out of the order asked.
             window->raise();
-            // The active window takes no new focus, so no answer would come.
-            if (window->isActiveWindow())
-                continue;
-            m_awaited = window;
-            window->activateWindow();
-            m_bound.start();
-            return;
+            last = window;
         }
+        // The active window takes no new focus, so no answer would come.
+        if (!last || last->isActiveWindow())
+            return;
+        m_awaited = last;
+        last->activateWindow();
+        m_bound.start();
     }
 
     // The window manager has not activated the awaited window in time, and
     // Qt, which takes its own request for the grant, counts it active while
     // the keys go elsewhere. Where the input focus is in one of this
-    // program's windows, it is moved to the awaited one, as a client that has
-    // the focus may do: a manager that allows it lets it stand; one that
-    // refuses (weston's gives every such focus back) sends the focus where it
-    // wants it, and Qt follows that. Either way Qt's active window is the one
-    // that gets the keys.
+    // program's windows, so that the user is working in it, the request is
+    // made again as one that carries out a user's action (source 2: evilwm
+    // ignores an application's request, and keeps showing the window it
+    // activated last), and the focus is moved to the awaited window, as a
+    // client that has the focus may do: a manager that allows it lets it
+    // stand; one that refuses (weston's gives every such focus back) sends
+    // the focus where it wants it, and Qt follows that. Either way Qt's
+    // active window is the one that gets the keys.
     void Refused()
     {
         xcb_connection_t *c = X11Connection();
@@ -268,13 +292,31 @@ private:
             ours = ours || (window->handle() && xcb_window_t(window->winId()) == focused);
         if (!ours)
             return;
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(handle->winId()),
-                            XCB_CURRENT_TIME);
+        const xcb_window_t id = xcb_window_t(handle->winId());
+        if (const xcb_window_t root = Root(c, id)) {
+            xcb_client_message_event_t message = {};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = id;
+            message.type = Atom(c, "_NET_ACTIVE_WINDOW");
+            message.data.data32[0] = 2; // a user's action
+            message.data.data32[1] = XCB_CURRENT_TIME;
+            message.data.data32[2] = focused;
+            xcb_send_event(c, false, root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT
+                                   | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char *>(&message));
+        }
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
         xcb_flush(c);
     }
 
     QList<QPointer<QWidget>> m_pending;
     QPointer<QWidget> m_awaited;
+    // A pass of the event loop is to hand the pending batch over.
+    bool m_batchOpen = false;
+    // Looks, 5 ms apart, for the batch's windows to be on the screen.
+    int m_mapLooks = 0;
     QTimer m_bound;
 };
 
