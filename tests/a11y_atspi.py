@@ -2,7 +2,7 @@
 """Reads the program's windows through the Linux accessibility bus (AT-SPI) as a
 screen reader does, and changes the settings and starts a run that way.
 
-Usage: tests/xsession dbus-run-session -- python3 tests/a11y_atspi.py THREADS
+Usage: tests/xsession python3 tests/a11y_atspi.py THREADS
 
 Needs Debian's at-spi2-core and python3-pyatspi. The program under test runs on
 the real X display with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, Qt's switch that

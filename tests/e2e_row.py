@@ -15,8 +15,6 @@ Usage: tests/xsession /usr/bin/python3 tests/e2e_row.py THREADS [SCREENSHOT]
 Prints one line "row: {...}" with the figures. Needs what e2e_window.py needs.
 """
 
-import ctypes
-import functools
 import json
 import os
 import re
@@ -26,108 +24,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (LISTS, N_ARROWS, START, T_ARROWS, Failure, Program, click,  # noqa: E402
-                       grab, run_checks, screen_env, text_lines, wait_for)
-from e2e_window import N, WINDOWS, check, prop, run, visible_window  # noqa: E402
-
-
-def tree(window):
-    info = run("xwininfo", "-tree", "-id", str(window))
-    root = int(re.search(r"Root window id: (0x[0-9a-f]+)", info).group(1), 16)
-    parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", info).group(1), 16)
-    return root, parent
-
-
-def client(window):
-    info = run("xwininfo", "-id", str(window))
-    field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
-    return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
-            field("Height"))
-
-
-def outer(window):
-    """The visible frame (x, y, width, height): _NET_FRAME_EXTENTS where the
-    manager sets it, else the manager's window that holds the client."""
-    x, y, width, height = client(window)
-    extents = prop(window, "_NET_FRAME_EXTENTS")
-    if extents:
-        left, right, top, bottom = (int(v) for v in extents.split(","))
-        return (x - left, y - top, left + width + right, top + height + bottom)
-    top_level = window
-    while True:
-        root, parent = tree(top_level)
-        if parent == root:
-            break
-        top_level = parent
-    info = run("xwininfo", "-id", str(top_level))
-    field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
-    border = field("Border width")
-    if field("Depth") == 32:
-        left, top, right, bottom = opaque_frame(
-            top_level, (field("Width"), field("Height")),
-            (x - field("Absolute upper-left X"), y - field("Absolute upper-left Y"), width, height))
-        return (x - left, y - top, left + width + right, top + height + bottom)
-    return (field("Absolute upper-left X") - border, field("Absolute upper-left Y") - border,
-            field("Width") + 2 * border, field("Height") + 2 * border)
-
-
-@functools.cache
-def libxcb():
-    """libxcb and libc's free, with the prototypes of the calls alpha_line
-    makes."""
-    xcb = ctypes.CDLL("libxcb.so.1")
-    xcb.xcb_connect.restype = ctypes.c_void_p
-    xcb.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
-    xcb.xcb_get_image.restype = ctypes.c_uint
-    xcb.xcb_get_image.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_int16,
-                                  ctypes.c_int16, ctypes.c_uint16, ctypes.c_uint16,
-                                  ctypes.c_uint32]
-    xcb.xcb_get_image_reply.restype = ctypes.c_void_p
-    xcb.xcb_get_image_reply.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p]
-    xcb.xcb_get_image_data.restype = ctypes.POINTER(ctypes.c_uint8)
-    xcb.xcb_get_image_data.argtypes = [ctypes.c_void_p]
-    xcb.xcb_disconnect.argtypes = [ctypes.c_void_p]
-    libc = ctypes.CDLL(None)
-    libc.free.argtypes = [ctypes.c_void_p]
-    return xcb, libc.free
-
-
-def alpha_line(window, x, y, width, height):
-    """The alpha of each pixel of a one-pixel line of a 32-bit window. Read
-    through libxcb, since the command-line tools drop the alpha."""
-    xcb, free = libxcb()
-    connection = xcb.xcb_connect(None, None)
-    try:
-        cookie = xcb.xcb_get_image(connection, 2, window, x, y, width, height, 0xFFFFFFFF)
-        reply = xcb.xcb_get_image_reply(connection, cookie, None)
-        check(reply, f"no image of window {window:#x}")
-        data = xcb.xcb_get_image_data(reply)
-        # A little-endian server, as Xvfb and Xwayland here: alpha is byte 3.
-        line = [data[i * 4 + 3] for i in range(width * height)]
-        free(reply)
-        return line
-    finally:
-        xcb.xcb_disconnect(connection)
-
-
-def opaque_frame(frame, size, client_rect):
-    """Left, top, right, bottom of the opaque part of a 32-bit manager window
-    around the client (at client_rect inside it), along the lines through the
-    client's middle: such a window may draw a translucent shadow (weston's
-    does), and the frame a user sees is what is opaque."""
-    cx, cy, cw, ch = client_rect
-    row = alpha_line(frame, 0, cy + ch // 2, size[0], 1)
-    column = alpha_line(frame, cx + cw // 2, 0, 1, size[1])
-
-    def opaque(line, indices):
-        count = 0
-        for i in indices:
-            if line[i] != 255:
-                break
-            count += 1
-        return count
-    return (opaque(row, range(cx - 1, -1, -1)), opaque(column, range(cy - 1, -1, -1)),
-            opaque(row, range(cx + cw, size[0])), opaque(column, range(cy + ch, size[1])))
+from e2e_tools import (Failure, Program, click, client, controls, grab, outer,  # noqa: E402
+                       run_checks, screen_env, text_lines, wait_for)
+from e2e_window import N, WINDOWS, check, run, visible_window  # noqa: E402
 
 
 def active():
@@ -197,14 +96,15 @@ LOSES_DAMAGE = {"mutter"}
 REFUSES_ACTIVATION = {"weston"}
 
 
-def check_keys_follow_active(windows, figures):
+def check_keys_follow_active(windows, found, figures):
     """The keys go to the window the manager shows active: "+" steps N (its
     label changes) only if that is the control window."""
     # The program's requests run out one at a time, each given up after a
     # quarter of a second; then the program follows the manager.
     time.sleep(1.5)
     x, y, _, _ = client(windows["Threads"])
-    label = lambda: grab(x + 60, y + 24, 110, 14)
+    left, top, width, height = found.n_label
+    label = lambda: grab(x + left, y + top, width, height)
     before = label()
     run("xdotool", "key", "plus")
     time.sleep(0.5)
@@ -221,10 +121,10 @@ def shoot_screen(path, *options):
     subprocess.run(["import", "-window", "root", *options, path], check=True, env=screen_env())
 
 
-def lines_on_screen(window, caption, scale):
-    """Lines of dark text that the screen shows in the window's list."""
+def lines_on_screen(window, rect, scale):
+    """Lines of dark text that the screen shows in the window's list at rect."""
     x, y, _, _ = client(window)
-    return text_lines((x, y), caption, scale)
+    return text_lines((x, y), rect, scale)
 
 
 def main():
@@ -237,8 +137,8 @@ def main():
     began = time.monotonic()
     # With no platform chosen the program picks the session's X display.
     try:
-        with Program(exe) as program:
-            check_run(program.proc, figures, began, screenshot, spy)
+        with Program(exe, accessible=True) as program:
+            check_run(program, figures, began, screenshot, spy)
             check(not program.noise(), f"the program printed {program.noise()}")
     finally:
         spy.close()
@@ -262,6 +162,8 @@ def check_run(program, figures, began, screenshot, spy):
         except Failure as failure:
             raise Failure(f"{failure}: {active()} active after {spy.names()}") from None
         figures["control_active_s"] = round(time.monotonic() - up, 2)
+    found = controls(program)
+    program = program.proc
     # The screen's scale, from the control window's width as designed.
     scale = client(ids[0])[2] / WINDOWS[0][1]
     figures["scale"] = round(scale, 2)
@@ -297,14 +199,14 @@ def check_run(program, figures, began, screenshot, spy):
           "windows appeared")
 
     if refuses:
-        check_keys_follow_active(windows, figures)
+        check_keys_follow_active(windows, found, figures)
 
     # A run started with Enter (with a click on Start where the keys may not
     # be the control window's): every line on the screen. Start activates the
     # result windows one after another, and a manager may hand the focus about
     # on its way; the one that counts is the one active once that has settled.
     if refuses:
-        click(str(windows["Threads"]), START, 1)
+        click(str(windows["Threads"]), found.start, 1)
     else:
         run("xdotool", "key", "Return")
 
@@ -326,12 +228,13 @@ def check_run(program, figures, began, screenshot, spy):
     seen = {}
 
     def all_lines():
-        seen.update({c: lines_on_screen(windows[c], c, scale) for c in LISTS})
+        seen.update({c: lines_on_screen(windows[c], rect, scale)
+                     for c, rect in found.lists.items()})
         return all(v == N for v in seen.values())
     try:
         wait_for(f"{N} lines of each list on the screen", all_lines, timeout=20)
     except Failure:
-        own = {c: text_lines(None, c, scale, windows[c]) for c in LISTS}
+        own = {c: text_lines(None, rect, scale, windows[c]) for c, rect in found.lists.items()}
         figures["lines_in_window_image"] = own
         if figures["wm"] not in LOSES_DAMAGE or any(v != N for v in own.values()):
             raise
@@ -342,7 +245,7 @@ def check_run(program, figures, began, screenshot, spy):
         if os.environ.get("E2E_ROW_DEBUG"):
             print("row:", json.dumps(figures), flush=True)
             shoot_screen(os.environ["E2E_ROW_DEBUG"])
-            for c in LISTS:  # the windows' own contents, not the screen
+            for c in found.lists:  # the windows' own contents, not the screen
                 run("import", "-window", str(windows[c]),
                     os.environ["E2E_ROW_DEBUG"].replace(".png", f"-{c[-1]}.png"))
     if screenshot:
@@ -355,21 +258,21 @@ def check_run(program, figures, began, screenshot, spy):
     # made active stops the run.
     control = windows["Threads"]
     if refuses:
-        click(str(control), T_ARROWS[1], 4)
-        click(str(control), N_ARROWS[1], 10)
-        click(str(control), START, 1)
+        click(str(control), found.t_arrows[1], 4)
+        click(str(control), found.n_arrows[1], 10)
+        click(str(control), found.start, 1)
     else:
         run("xdotool", "windowactivate", "--sync", str(control))
         wait_for("the control window active", lambda: active() == "Threads", timeout=5)
         run("xdotool", "key", *(["Prior"] * 4), *(["plus"] * 10))
         run("xdotool", "key", "Return")
     wait_for("the run's first line",
-             lambda: lines_on_screen(windows["Thread A"], "Thread A", scale) >= 1)
+             lambda: lines_on_screen(windows["Thread A"], found.lists["Thread A"], scale) >= 1)
     run("xdotool", "key", "Escape")
     time.sleep(1.5)
-    stopped_at = lines_on_screen(windows["Thread A"], "Thread A", scale)
+    stopped_at = lines_on_screen(windows["Thread A"], found.lists["Thread A"], scale)
     time.sleep(1.5)
-    later = lines_on_screen(windows["Thread A"], "Thread A", scale)
+    later = lines_on_screen(windows["Thread A"], found.lists["Thread A"], scale)
     figures["esc_after_start_stops"] = later <= stopped_at < 2 * N
     print("row:", json.dumps(figures), flush=True)
     check(figures["esc_after_start_stops"],
