@@ -1,21 +1,18 @@
 #include "WindowSystem.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include "ActivationQueue.h"
 #include "x11/Connection.h"
 #include "x11/FrameReader.h"
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
-#include <utility>
 
 namespace platform_detail {
 
@@ -76,168 +73,6 @@ xcb_window_t Existing(QWidget *window)
 {
     return xcb_window_t(window->internalWinId());
 }
-
-// The activations asked for through Activate. The requests made in one pass
-// of the event loop (the windows one handler shows) are one batch: each of
-// its windows is raised, in the order asked, and only the last is activated,
-// so the focus goes straight to the window that ends up active and never
-// passes through the others on the way, where a user would see it move and a
-// screen reader announce each window. The next batch waits until the window
-// activated has taken the input focus, or a short bound has passed without
-// that: on X, the window manager's offer of the focus and the focus itself
-// each activate a window in Qt, and requests overlapping them activate a
-// window twice. UI thread only.
-class ActivationQueue : public QObject, public QAbstractNativeEventFilter
-{
-public:
-    static void Request(QWidget *window)
-    {
-        static QPointer<ActivationQueue> instance;
-        if (!instance)
-            instance = new ActivationQueue(qApp);
-        instance->Add(window);
-    }
-
-    ~ActivationQueue() override
-    {
-        // The queue goes with the application; while it is being destroyed,
-        // there is no instance left to take the filter off.
-        if (QCoreApplication *app = QCoreApplication::instance())
-            app->removeNativeEventFilter(this);
-    }
-
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
-    {
-        if (!m_awaited || type != "xcb_generic_event_t")
-            return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if ((event->response_type & 0x7f) != XCB_FOCUS_IN)
-            return false;
-        const auto *focus = static_cast<const xcb_focus_in_event_t *>(message);
-        const QWindow *handle = m_awaited->windowHandle();
-        // After Qt has handled this event itself.
-        if (handle && focus->event == xcb_window_t(handle->winId()))
-            QTimer::singleShot(0, this, &ActivationQueue::Next);
-        return false;
-    }
-
-private:
-    explicit ActivationQueue(QObject *parent) : QObject(parent)
-    {
-        m_bound.setSingleShot(true);
-        m_bound.setInterval(250);
-        connect(&m_bound, &QTimer::timeout, this, [this] {
-            Refused();
-            Next();
-        });
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            qApp->installNativeEventFilter(this);
-        } else {
-            connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
-                if (m_awaited && focused && focused == m_awaited->windowHandle())
-                    QTimer::singleShot(0, this, &ActivationQueue::Next);
-            });
-        }
-    }
-
-    void Add(QWidget *window)
-    {
-        m_pending.removeAll(window);
-        m_pending.append(window);
-        // The rest of the batch comes in the same pass of the event loop.
-        if (!m_awaited && !std::exchange(m_batchOpen, true))
-            QTimer::singleShot(0, this, &ActivationQueue::Next);
-    }
-
-    void Next()
-    {
-        m_bound.stop();
-        m_awaited = nullptr;
-        // The batch waits until the manager has put each of its windows on
-        // the screen (a few milliseconds; bounded): managers that focus every
-        // window they map (fluxbox, evilwm) would otherwise take the focus
-        // from the window activated, to the last one they map.
-        const bool unmapped = std::any_of(m_pending.cbegin(), m_pending.cend(), [](auto &window) {
-            return window && window->isVisible() && window->windowHandle()
-                    && !window->windowHandle()->isExposed();
-        });
-        if (unmapped && m_mapLooks++ < 60) {
-            m_batchOpen = true;
-            QTimer::singleShot(5, this, &ActivationQueue::Next);
-            return;
-        }
-        m_mapLooks = 0;
-        m_batchOpen = false;
-        QPointer<QWidget> last;
-        for (const QPointer<QWidget> &window : std::exchange(m_pending, {})) {
-            if (!window || !window->isVisible())
-                continue;
-            // Raised only now: some managers (xfwm4) give the focus to a
-            // window that is raised, out of the order asked.
-            window->raise();
-            last = window;
-        }
-        // The active window takes no new focus, so no answer would come.
-        if (!last || last->isActiveWindow())
-            return;
-        m_awaited = last;
-        last->activateWindow();
-        m_bound.start();
-    }
-
-    // The window manager has not activated the awaited window in time, and
-    // Qt, which takes its own request for the grant, counts it active while
-    // the keys go elsewhere. Where the input focus is in one of this
-    // program's windows, so that the user is working in it, the request is
-    // made again as one that carries out a user's action (source 2: evilwm
-    // ignores an application's request, and keeps showing the window it
-    // activated last), and the focus is moved to the awaited window, as a
-    // client that has the focus may do: a manager that allows it lets it
-    // stand; one that refuses (weston's gives every such focus back) sends
-    // the focus where it wants it, and Qt follows that. Either way Qt's
-    // active window is the one that gets the keys.
-    void Refused()
-    {
-        Connection *x = X11();
-        QWindow *handle = m_awaited ? m_awaited->windowHandle() : nullptr;
-        if (!x || !handle)
-            return;
-        const auto focus = x->Ask(xcb_get_input_focus_reply, xcb_get_input_focus(x->Raw()));
-        const xcb_window_t focused = focus ? focus->focus : xcb_window_t(XCB_NONE);
-        if (focused == xcb_window_t(handle->winId()))
-            return;
-        bool ours = false;
-        for (QWindow *window : QGuiApplication::topLevelWindows())
-            ours = ours || (window->handle() && xcb_window_t(window->winId()) == focused);
-        if (!ours)
-            return;
-        const xcb_window_t id = xcb_window_t(handle->winId());
-        if (const xcb_window_t root = x->Root(id)) {
-            xcb_client_message_event_t message = {};
-            message.response_type = XCB_CLIENT_MESSAGE;
-            message.format = 32;
-            message.window = id;
-            message.type = x->Atom(AtomName::NetActiveWindow);
-            message.data.data32[0] = 2; // a user's action
-            message.data.data32[1] = XCB_CURRENT_TIME;
-            message.data.data32[2] = focused;
-            xcb_send_event(x->Raw(), false, root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT
-                                   | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char *>(&message));
-        }
-        xcb_set_input_focus(x->Raw(), XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
-        x->Flush();
-    }
-
-    QList<QPointer<QWidget>> m_pending;
-    QPointer<QWidget> m_awaited;
-    // A pass of the event loop is to hand the pending batch over.
-    bool m_batchOpen = false;
-    // Looks, 5 ms apart, for the batch's windows to be on the screen.
-    int m_mapLooks = 0;
-    QTimer m_bound;
-};
 
 } // namespace
 
@@ -419,7 +254,7 @@ void WindowSystem::MoveFrameTo(QWidget *window, QPoint outer)
 
 void WindowSystem::Activate(QWidget *window)
 {
-    ActivationQueue::Request(window);
+    ActivationQueue::Instance()->Request(window);
 }
 
 void WindowSystem::ClearOpacity(QWidget *window)
