@@ -74,8 +74,8 @@ class ActivationSpy:
 # Managers that focus every window they map, whatever the program asks
 # (fluxbox and icewm ignore a zero _NET_WM_USER_TIME): there the start-up
 # activates each window once more than the program asks.
-# So do evilwm, and herbstluftwm with its default rule focus=on.
-FOCUSES_ON_MAP = {"fluxbox", "icewm", "evilwm", "herbstluftwm"}
+# So do evilwm, bspwm, and herbstluftwm with its default rule focus=on.
+FOCUSES_ON_MAP = {"fluxbox", "icewm", "evilwm", "bspwm", "herbstluftwm"}
 
 
 # Managers whose compositing can lose a repaint under load: mutter 43 under
