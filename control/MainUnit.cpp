@@ -170,14 +170,12 @@ void TForm1::FormShow(TObject *)
     Timer1->SetEnabled(true);
 
     // Where the window manager told no frame in advance, the row above stands
-    // on an estimate: once the real frames are known, the result windows line
-    // up again by them, and the control window is made the active one if it
-    // is not, unless a run has begun meanwhile (Start activates the result
-    // windows).
+    // on an estimate: once the real frames are known, the windows line up
+    // again by them, inside the screen, and the control window is made the
+    // active one if it is not, unless a run has begun meanwhile (Start
+    // activates the result windows).
     TForm::WhenFramed({Form1, Form2, Form3, Form4}, [this] {
-        Form2->PlaceRightOf(Form1);
-        Form3->PlaceRightOf(Form2);
-        Form4->PlaceRightOf(Form3);
+        TForm::PlaceRow({Form1, Form2, Form3, Form4});
         if (WorkerA.IsNull() && !Active())
             Show();
     });

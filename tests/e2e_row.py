@@ -12,6 +12,11 @@ shows active, and the runs are started with clicks.
 
 Usage: tests/xsession /usr/bin/python3 tests/e2e_row.py THREADS [SCREENSHOT]
 
+Where the designed place and the row do not fit the screen's work area (a
+small screen, a scaled one), every frame must lie inside it, in order, tops
+level. With E2E_ROW_RESTART set, the manager (openbox) is restarted during the
+first run and the row must stay in line.
+
 Prints one line "row: {...}" with the figures. Needs what e2e_window.py needs.
 """
 
@@ -24,7 +29,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (Failure, Program, click, client, controls, grab, outer,  # noqa: E402
+from e2e_tools import (Failure, Program, click, client, controls, grab, outer, prop,  # noqa: E402
                        run_checks, screen_env, text_lines, wait_for)
 from e2e_window import N, WINDOWS, check, run, visible_window  # noqa: E402
 
@@ -117,6 +122,90 @@ def check_keys_follow_active(windows, found, figures):
         run("xdotool", "key", "minus")
 
 
+def settled_row(ids):
+    """The frames of the windows once they stand still for 0.3 s."""
+    def settled():
+        first = [outer(w) for w in ids]
+        time.sleep(0.3)
+        second = [outer(w) for w in ids]
+        return second if first == second else None
+    return wait_for("the row to settle", settled, timeout=10)
+
+
+def root_window():
+    return int(run("xwininfo", "-root").split("Window id: ")[1].split()[0], 16)
+
+
+def work_area():
+    """The part of the screen windows may take (x, y, width, height), in device
+    pixels: the manager's _NET_WORKAREA for the first desktop, else the screen."""
+    area = prop(root_window(), "_NET_WORKAREA")
+    if area:
+        return tuple(int(v) for v in area.split(",")[:4])
+    geometry = dict(line.split("=") for line in run("xdotool", "getdisplaygeometry",
+                                                    "--shell").split())
+    return (0, 0, int(geometry["WIDTH"]), int(geometry["HEIGHT"]))
+
+
+# The control window's outer corner as designed, in device-independent pixels.
+DESIGNED_PLACE = (372, 416)
+
+
+def check_row(frames, area, scale, figures):
+    """The row as a user sees it: where the designed place and the row fit the
+    work area, there, the frames touching; where not, every frame inside the
+    work area, in order, each overlapping its left neighbour by the same
+    amount (to a pixel) where the row is wider than the work area. Tops level
+    either way."""
+    seams = [right[0] - (left[0] + left[2]) for left, right in zip(frames, frames[1:])]
+    figures["seams_px"] = seams
+    figures["tops_level"] = all(f[1] == frames[0][1] for f in frames)
+    width = sum(f[2] for f in frames)
+    height = max(f[3] for f in frames)
+    ax, ay, aw, ah = area
+    designed = tuple(round(v * scale) for v in DESIGNED_PLACE)
+    fits = designed[0] + width <= ax + aw and designed[1] + height <= ay + ah
+    figures["row_fits_as_designed"] = fits
+    check(figures["tops_level"], f"tops not level: {frames}")
+    if width <= aw:
+        check(all(s == 0 for s in seams), f"frames do not touch: gaps {seams} in {frames}")
+    else:
+        check(max(seams) < 0 and max(seams) - min(seams) <= 1,
+              f"overlaps not even in a row wider than the work area: {seams} in {frames}")
+    if fits:
+        # Managers place a frame a pixel or two off where they take the
+        # corner asked for as the client's.
+        check(abs(frames[0][0] - designed[0]) <= 2 and abs(frames[0][1] - designed[1]) <= 2,
+              f"the control window at {frames[0][:2]}, not at its designed place {designed}")
+    else:
+        inside = all(f[0] >= ax and f[1] >= ay and f[0] + f[2] <= ax + aw
+                     and f[1] + f[3] <= ay + ah for f in frames)
+        check(inside, f"a frame outside the work area {area}: {frames}")
+        check(all(r[0] > l[0] for l, r in zip(frames, frames[1:])), f"not in order: {frames}")
+
+
+def restart_manager():
+    """Restarts the session's window manager in place (openbox), as a user does
+    after changing its settings; returns once the new one manages the screen."""
+    with tempfile.TemporaryFile(mode="w+") as out:
+        # The new manager sets its check window again (the id may be the same).
+        spy = subprocess.Popen(["xprop", "-spy", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                               stdout=out, stderr=subprocess.DEVNULL)
+        try:
+            wait_for("the manager's check window", lambda: out.tell() > 0, timeout=5)
+            run("openbox", "--restart")
+
+            def back():
+                out.seek(0)
+                told = out.read().splitlines()
+                out.seek(0, os.SEEK_END)
+                return len(told) >= 2 and "window id" in told[-1]
+            wait_for("the manager back", back, timeout=10)
+        finally:
+            spy.kill()
+            spy.wait()
+
+
 def shoot_screen(path, *options):
     subprocess.run(["import", "-window", "root", *options, path], check=True, env=screen_env())
 
@@ -170,23 +259,16 @@ def check_run(program, figures, began, screenshot, spy):
 
     # The row settles once the manager has framed the windows and the program
     # has lined them up by the real frames.
-    def settled():
-        first = [outer(w) for w in ids]
-        time.sleep(0.3)
-        second = [outer(w) for w in ids]
-        return second if first == second else None
-    frames = wait_for("the row to settle", settled, timeout=10)
+    frames = settled_row(ids)
     figures["frames"] = frames
-    seams = [right[0] - (left[0] + left[2]) for left, right in zip(frames, frames[1:])]
-    figures["seams_px"] = seams
-    figures["tops_level"] = all(f[1] == frames[0][1] for f in frames)
+    area = work_area()
+    figures["work_area"] = area
+    check_row(frames, area, scale, figures)
     figures["active_at_start"] = wait_for("an active window", active, timeout=5)
     # Each window is activated once at start-up, the control window last.
     figures["activations_at_start"] = spy.names()
     once = all(figures["activations_at_start"].count(c) <= 1 for c in captions)
 
-    check(all(s == 0 for s in seams), f"frames do not touch: gaps {seams} in {frames}")
-    check(figures["tops_level"], f"tops not level: {frames}")
     refuses = figures["wm"] in REFUSES_ACTIVATION
     check(figures["active_at_start"] == "Threads" or refuses,
           f'"{figures["active_at_start"]}" rather than the control window is active')
@@ -209,6 +291,16 @@ def check_run(program, figures, began, screenshot, spy):
         click(str(windows["Threads"]), found.start, 1)
     else:
         run("xdotool", "key", "Return")
+    # The manager restarted during the run: the row stays in line, frames
+    # touching and tops level (openbox puts every window of static gravity
+    # back its title bar's height higher, the row as one).
+    if os.environ.get("E2E_ROW_RESTART"):
+        restart_manager()
+        again = settled_row(ids)
+        figures["frames_after_restart"] = again
+        gaps = [right[0] - (left[0] + left[2]) for left, right in zip(again, again[1:])]
+        check(all(g == 0 for g in gaps) and all(f[1] == again[0][1] for f in again),
+              f"the row out of line once the manager restarted: {frames}, then {again}")
 
     def settled_active():
         first = active()

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "BitBtn.h"
+#include "RowFit.h"
 #include "WindowSystem.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -196,6 +198,33 @@ void TForm::PlaceRightOf(TForm *left)
     m_placedOuter = QRect(corner, mine->size());
     // Counts only for the calls of the same handler.
     QTimer::singleShot(0, this, [this] { m_placedOuter.reset(); });
+}
+
+void TForm::PlaceRow(const QList<TForm *> &row)
+{
+    if (row.isEmpty() || !WindowSystem::CanPlaceWindows())
+        return;
+    QList<QSize> sizes;
+    for (TForm *form : row) {
+        const std::optional<QRect> outer = WindowSystem::ActualOuter(form);
+        if (!outer) {
+            for (qsizetype i = 1; i < row.size(); ++i)
+                row[i]->PlaceRightOf(row[i - 1]);
+            return;
+        }
+        sizes.append(outer->size());
+    }
+    TForm *first = row.first();
+    const qreal ratio = first->devicePixelRatioF();
+    const QRect available = first->screen()->availableGeometry();
+    const QRect area((QPointF(available.topLeft()) * ratio).toPoint(),
+                     (QSizeF(available.size()) * ratio).toSize());
+    const QList<QPoint> corners = platform_detail::RowFit::Place(
+            area, WindowSystem::ActualOuter(first)->topLeft(), sizes);
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        WindowSystem::MoveFrameTo(row[i], corners[i]);
+        row[i]->m_outer = (QPointF(corners[i]) / ratio).toPoint();
+    }
 }
 
 void TForm::SetLeft(int left)

@@ -79,6 +79,14 @@ public:
     // the real frames; where they are not known yet, from Left, Top and Width.
     // Several calls in one handler chain up: left counts where it was just put.
     void PlaceRightOf(TForm *left);
+    // Lines the shown forms up by their real frames: each touching the right
+    // edge of the one before, tops level, the first where it stands; the
+    // whole row kept inside its screen's work area (panels excluded), where
+    // it moves left and up as far as it must and, wider than the work area,
+    // its windows overlap evenly. In device pixels. All of the row take one
+    // gravity, so that a window manager started again keeps it in line.
+    // Where a frame is not known yet, places by PlaceRightOf.
+    static void PlaceRow(const QList<TForm *> &row);
 
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString &caption) { setWindowTitle(caption); }
