@@ -158,27 +158,18 @@ void TForm1::FormClose(TObject *, TCloseAction &)
 
 void TForm1::FormShow(TObject *)
 {
-    Form2->SetTop(Top());
-    Form2->SetLeft(Left() + Width());
-    Form3->SetTop(Top());
-    Form3->SetLeft(Left() + Width() + Form2->Width());
-    Form4->SetTop(Top());
-    Form4->SetLeft(Left() + Width() + Form2->Width() + Form3->Width());
+    // The result windows in a row to the right of the control window, tops
+    // level. Once the real frames are known, the control window is made the
+    // active one if it is not, unless a run has begun meanwhile (Start
+    // activates the result windows).
+    LineUp({Form1, Form2, Form3, Form4}, [this] {
+        if (WorkerA.IsNull() && !Active())
+            Show();
+    });
     Form2->Show();
     Form3->Show();
     Form4->Show();
     Timer1->SetEnabled(true);
-
-    // Where the window manager told no frame in advance, the row above stands
-    // on an estimate: once the real frames are known, the windows line up
-    // again by them, inside the screen, and the control window is made the
-    // active one if it is not, unless a run has begun meanwhile (Start
-    // activates the result windows).
-    TForm::WhenFramed({Form1, Form2, Form3, Form4}, [this] {
-        TForm::PlaceRow({Form1, Form2, Form3, Form4});
-        if (WorkerA.IsNull() && !Active())
-            Show();
-    });
 }
 
 void TForm1::FormKeyDown(TObject *, TKey &Key)

@@ -69,7 +69,8 @@ public:
     // producer only, acquire loads by the others.
     std::atomic<uint32_t> Produced{0};
     // Elements whose line is in the "Thread A" list: the orderer reads the
-    // last element only once it is listed.
+    // last element only once it is listed. The producer wakes the waiting
+    // workers (TThread::WakeWaiters) after each store.
     std::atomic<uint32_t> Listed{0};
 
 private:

@@ -23,6 +23,7 @@ void ThreadA::Execute()
         }
         Synchronize(&ThreadA::AddElementLine);
         Form1->Listed.store(produced + 1, std::memory_order_release);
+        WakeWaiters();
         Pause(Form1->T);
         if (Terminated())
             return;

@@ -19,13 +19,13 @@ void ThreadC::Execute()
     }
     // The producer is at the last element; it stores and lists it within a
     // moment. The ordering must not read it before.
-    while (Form1->Listed.load(std::memory_order_acquire) < n) {
-        if (Form1->WorkerA.Finished() && Form1->Listed.load(std::memory_order_acquire) < n)
-            return;
-        Pause(1);
-        if (Terminated())
-            return;
-    }
+    // A producer that ends first never lists it.
+    const auto listed = [n] {
+        return Form1->Listed.load(std::memory_order_acquire) >= n;
+    };
+    WaitUntil([&] { return listed() || Form1->WorkerA.Finished(); });
+    if (!listed())
+        return;
     MiddleIndex = MiddlePosition(n);
     OrderThreePoints(Form1->Elements.get(), n, *Form1->ArrayLock, MinIndex, Held);
     Synchronize(&ThreadC::ShowOrdering);

@@ -139,7 +139,9 @@ void TListBox::SetSelected(int index)
         if (hasFocus())
             NotifyFocus();
     }
+#ifdef THREADS_TEST_SEAMS
     emit SelectionChanged(index);
+#endif
 }
 
 int TListBox::TopLine() const
@@ -182,7 +184,9 @@ void TListBox::AddLine(const QString &line)
         if (index == 0 && hasFocus())
             NotifyFocus();
     }
+#ifdef THREADS_TEST_SEAMS
     emit LineAdded(index);
+#endif
 }
 
 void TListBox::ClearLines()
@@ -205,7 +209,9 @@ void TListBox::ClearLines()
     UpdateDescription();
     if (platform_detail::AccessibleListening() && hasFocus())
         NotifyFocus();
+#ifdef THREADS_TEST_SEAMS
     emit Cleared();
+#endif
 }
 
 void TListBox::UpdateScrollBar()
@@ -495,6 +501,7 @@ QString TStrings::operator[](int index) const
     return m_owner->Line(index);
 }
 
+#ifdef THREADS_TEST_SEAMS
 QStringList TStrings::ToStringList() const
 {
     QStringList lines;
@@ -503,3 +510,4 @@ QStringList TStrings::ToStringList() const
         lines.append(m_owner->Line(i));
     return lines;
 }
+#endif

@@ -22,7 +22,10 @@ public:
     void Clear();
     int Count() const;
     QString operator[](int index) const;
+#ifdef THREADS_TEST_SEAMS
+    // Every line, in order. Test builds only.
     QStringList ToStringList() const;
+#endif
 
 private:
     TListBox *m_owner;
@@ -93,6 +96,8 @@ public:
     // The labels' texts as last read; empty without labels.
     QString Description() const { return m_description; }
 
+#ifdef THREADS_TEST_SEAMS
+    // What tests observe of the list. Test builds only.
 signals:
     // After line index has been added at the end.
     void LineAdded(int index);
@@ -100,6 +105,7 @@ signals:
     void Cleared();
     // After the selection has moved to index (-1: no line selected).
     void SelectionChanged(int index);
+#endif
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -145,11 +145,13 @@ void SyncHub::SetRefusing(bool refusing)
     m_refusing = refusing;
 }
 
+#ifdef THREADS_TEST_SEAMS
 size_t SyncHub::Pending()
 {
     std::lock_guard lock(m_mutex);
     return m_queue.size();
 }
+#endif
 
 void SyncHub::MarkEnded(ThreadState &state)
 {

@@ -39,8 +39,11 @@ public:
     // UI thread: runs every queued call.
     void Drain();
 
-    // The number of calls queued and not yet taken by the UI thread.
+#ifdef THREADS_TEST_SEAMS
+    // The number of calls queued and not yet taken by the UI thread. Test
+    // builds only.
     size_t Pending();
+#endif
 
     // While refusing (from the start of the application's close), a call
     // queued or made is not run: the worker's Call throws instead, which

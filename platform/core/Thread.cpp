@@ -84,6 +84,7 @@ void TThreadRef::Terminate() const
         m_state->stop = true;
     }
     m_state->wake.notify_all();
+    TThread::WakeWaiters();
 }
 
 bool TThreadRef::Finished() const
@@ -101,6 +102,7 @@ void TThreadRef::SetPriority(TThreadPriority priority) const
         ApplyPriority(*m_state);
 }
 
+#ifdef THREADS_TEST_SEAMS
 TThreadPriority TThreadRef::Priority() const
 {
     if (!m_state)
@@ -108,6 +110,7 @@ TThreadPriority TThreadRef::Priority() const
     std::lock_guard lock(m_state->priorityMutex);
     return m_state->priority;
 }
+#endif
 
 std::exception_ptr TThreadRef::FatalException() const
 {
@@ -155,6 +158,43 @@ void TThread::Pause(uint32_t ms)
                            [this] { return m_state->stop.load(); });
 }
 
+namespace {
+
+// The workers waiting in WaitUntil, woken together by WakeWaiters. Never
+// destroyed: a worker may end after the process has begun its exit.
+struct Waiters
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+};
+
+Waiters &AllWaiters()
+{
+    static Waiters *waiters = new Waiters;
+    return *waiters;
+}
+
+} // namespace
+
+void TThread::WakeWaiters()
+{
+    Waiters &waiters = AllWaiters();
+    // Taken and let go, so that a waiter that has just found its condition
+    // false is waiting by now and takes the notification.
+    {
+        std::lock_guard lock(waiters.mutex);
+    }
+    waiters.wake.notify_all();
+}
+
+bool TThread::WaitUntil(const std::function<bool()> &ready)
+{
+    Waiters &waiters = AllWaiters();
+    std::unique_lock lock(waiters.mutex);
+    waiters.wake.wait(lock, [&] { return m_state->stop.load() || ready(); });
+    return ready();
+}
+
 TThreadRef TThread::Start()
 {
     std::shared_ptr<ThreadState> state = m_state;
@@ -198,4 +238,6 @@ void TThread::Run(TThread *self, std::shared_ptr<ThreadState> state)
     if (self->FreeOnTerminate)
         delete self;
     SyncHub::Instance().MarkEnded(*state);
+    // A worker may wait for this one to end.
+    TThread::WakeWaiters();
 }

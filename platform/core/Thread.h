@@ -35,13 +35,19 @@ public:
     bool Finished() const;
     // Runs the worker one step below normal (the next nice level) or at normal.
     void SetPriority(TThreadPriority priority) const;
+#ifdef THREADS_TEST_SEAMS
+    // The priority last set. Test builds only.
     TThreadPriority Priority() const;
+#endif
     // The exception that escaped the body, if any; valid once Finished().
     std::exception_ptr FatalException() const;
 
     // Blocks until the worker has ended. On the UI thread the queued
     // synchronized calls of every worker keep being served while it waits.
-    void WaitFor() const { WaitFor({*this}); }
+    void WaitFor() const
+    {
+        WaitFor({*this});
+    }
     static void WaitFor(std::initializer_list<TThreadRef> workers);
 
 private:
@@ -81,6 +87,10 @@ public:
     void Terminate() { Handle().Terminate(); }
     bool Terminated() const;
 
+    // Wakes every worker waiting in WaitUntil to look at its condition again.
+    // Call it after changing something a worker may wait for. Any thread.
+    static void WakeWaiters();
+
     // Read on the worker's own thread when the body ends.
     bool FreeOnTerminate = false;
 
@@ -104,6 +114,12 @@ protected:
 
     // Sleeps ms milliseconds, or less if a stop request comes meanwhile.
     void Pause(uint32_t ms);
+
+    // Blocks until ready() holds or a stop request comes; returns ready().
+    // ready() is looked at again, under the waiters' mutex, whenever a thread
+    // calls WakeWaiters, a worker ends or a stop request is made; never on a
+    // timer. ready() must not block.
+    bool WaitUntil(const std::function<bool()> &ready);
 
 private:
     TThreadRef Start();

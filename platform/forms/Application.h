@@ -59,7 +59,8 @@ public:
 
     // True from the moment the main form's close has begun: no handler and
     // no synchronized method of the program runs after it, and no worker
-    // starts. Any thread.
+    // starts. UI thread only: workers learn of the close from the hand-off,
+    // which refuses their calls from the same moment.
     static bool Closing();
 
     // Main form only, from its close event. Begins the close and returns true;

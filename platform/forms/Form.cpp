@@ -2,7 +2,7 @@
 
 #include "Application.h"
 #include "BitBtn.h"
-#include "RowFit.h"
+#include "RowArranger.h"
 #include "WindowSystem.h"
 
 #include <QApplication>
@@ -11,7 +11,6 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -74,8 +73,8 @@ QFont TForm::DesignedFont()
 void TForm::Show()
 {
     show();
-    if (m_showHandlerPending)
-        m_activationPending = true;
+    if (m_showing == Showing::AwaitingFrame)
+        m_activateWhenShown = true;
     else
         WindowSystem::Activate(this);
 }
@@ -95,23 +94,39 @@ QPoint TForm::Outer() const
     // Once on the screen the window stands where the window manager put it.
     // Before, and while the window is being shown, the position asked for is
     // the one the window system gives the frame.
-    if (isVisible() && !m_showing)
+    if (isVisible() && m_showing != Showing::RunningHandler)
         return OuterOnScreen();
     return m_outer;
 }
 
 QPoint TForm::OuterOnScreen() const
 {
-    // Where the window system tells it: some managers (weston's) never tell
-    // Qt where they put the window, and Qt's geometry is then the one asked.
-    if (const std::optional<QRect> outer = WindowSystem::ActualOuter(const_cast<TForm *>(this)))
-        return (QPointF(outer->topLeft()) / devicePixelRatioF()).toPoint();
+    // Where the window was last seen or placed, unless Qt has been told of a
+    // newer place since: some managers (weston's) never tell Qt where they
+    // put the window, and Qt's geometry is then the one asked.
+    if (m_seenOuter && geometry() == m_seenGeometry)
+        return (QPointF(m_seenOuter->topLeft()) / devicePixelRatioF()).toPoint();
     if (m_realFrame) {
         const QPointF corner = QPointF(geometry().topLeft())
                 - QPointF(m_realFrame->left(), m_realFrame->top()) / devicePixelRatioF();
         return corner.toPoint();
     }
     return frameGeometry().topLeft();
+}
+
+void TForm::SeenFramed(QRect outer, std::optional<QMargins> frame)
+{
+    m_realFrame = frame;
+    m_seenOuter = outer;
+    m_seenGeometry = geometry();
+}
+
+void TForm::MoveOuterTo(QPoint corner, QSize outerSize)
+{
+    WindowSystem::MoveFrameTo(this, corner);
+    m_outer = (QPointF(corner) / devicePixelRatioF()).toPoint();
+    m_seenOuter = QRect(corner, outerSize);
+    m_seenGeometry = geometry();
 }
 
 int TForm::Width() const
@@ -127,104 +142,12 @@ QMarginsF TForm::Frame() const
         return QMarginsF(*m_realFrame) / ratio;
     if (const std::optional<QMargins> told = WindowSystem::ExpectedFrame(const_cast<TForm *>(this)))
         return QMarginsF(*told) / ratio;
-    // Else the frame of another window of ours is the best estimate: the
-    // real one where there is one, else the one told in advance.
-    std::optional<QMargins> told;
-    for (TForm *other : Forms()) {
-        if (other == this)
-            continue;
-        if (other->m_realFrame)
-            return QMarginsF(*other->m_realFrame) / ratio;
-        if (!told && other->windowHandle())
-            told = WindowSystem::ExpectedFrame(other);
-    }
-    return told ? QMarginsF(*told) / ratio : QMarginsF();
+    return QMarginsF();
 }
 
-void TForm::WhenFramed(const QList<TForm *> &forms, const std::function<void()> &handler)
+void TForm::LineUp(const QList<TForm *> &row, const std::function<void()> &settled)
 {
-    if (forms.isEmpty())
-        return;
-    // A form counts as framed once its outer rectangle stands still for one
-    // look: some managers adjust the frame just after mapping.
-    struct Watch
-    {
-        QList<TForm *> forms;
-        QList<std::optional<QRect>> seen;
-        std::function<void()> handler;
-        int looks = 0;
-    };
-    auto watch = std::make_shared<Watch>(Watch{forms, {}, handler, 0});
-    watch->seen.resize(forms.size());
-    auto *timer = new QTimer(forms.first());
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, watch] {
-        constexpr int bound = 300; // looks, three seconds
-        bool all = true;
-        for (qsizetype i = 0; i < watch->forms.size(); ++i) {
-            TForm *form = watch->forms[i];
-            const std::optional<QRect> outer
-                    = form->isVisible() ? WindowSystem::ActualOuter(form) : std::nullopt;
-            if (outer && outer == watch->seen[i])
-                form->m_realFrame = WindowSystem::ActualFrame(form);
-            else
-                all = false;
-            watch->seen[i] = outer;
-        }
-        if (!all && ++watch->looks < bound)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        TApplication::HandleEvent(watch->handler);
-    });
-    timer->start();
-}
-
-void TForm::PlaceRightOf(TForm *left)
-{
-    if (!WindowSystem::CanPlaceWindows())
-        return;
-    const std::optional<QRect> neighbour
-            = left->m_placedOuter ? left->m_placedOuter : WindowSystem::ActualOuter(left);
-    const std::optional<QRect> mine = WindowSystem::ActualOuter(this);
-    if (!neighbour || !mine) {
-        SetTop(left->Top());
-        SetLeft(left->Left() + left->Width());
-        return;
-    }
-    const QPoint corner(neighbour->right() + 1, neighbour->top());
-    WindowSystem::MoveFrameTo(this, corner);
-    m_outer = (QPointF(corner) / devicePixelRatioF()).toPoint();
-    m_placedOuter = QRect(corner, mine->size());
-    // Counts only for the calls of the same handler.
-    QTimer::singleShot(0, this, [this] { m_placedOuter.reset(); });
-}
-
-void TForm::PlaceRow(const QList<TForm *> &row)
-{
-    if (row.isEmpty() || !WindowSystem::CanPlaceWindows())
-        return;
-    QList<QSize> sizes;
-    for (TForm *form : row) {
-        const std::optional<QRect> outer = WindowSystem::ActualOuter(form);
-        if (!outer) {
-            for (qsizetype i = 1; i < row.size(); ++i)
-                row[i]->PlaceRightOf(row[i - 1]);
-            return;
-        }
-        sizes.append(outer->size());
-    }
-    TForm *first = row.first();
-    const qreal ratio = first->devicePixelRatioF();
-    const QRect available = first->screen()->availableGeometry();
-    const QRect area((QPointF(available.topLeft()) * ratio).toPoint(),
-                     (QSizeF(available.size()) * ratio).toSize());
-    const QList<QPoint> corners = platform_detail::RowFit::Place(
-            area, WindowSystem::ActualOuter(first)->topLeft(), sizes);
-    for (qsizetype i = 0; i < row.size(); ++i) {
-        WindowSystem::MoveFrameTo(row[i], corners[i]);
-        row[i]->m_outer = (QPointF(corners[i]) / ratio).toPoint();
-    }
+    platform_detail::RowArranger::LineUp(row, settled);
 }
 
 void TForm::SetLeft(int left)
@@ -271,44 +194,45 @@ void TForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    m_showing = true;
     // The frames asked for in advance get a short time to come in, so that
     // the show handler places by them; managers that never answer cost no more.
     QList<QWidget *> windows;
     for (TForm *form : Forms())
         windows.append(form->Widget());
     WindowSystem::AwaitExpectedFrames(windows, 50);
-    if (OnShow) {
-        // The handler places windows by this one's frame. Where the manager
-        // has told none in advance, it runs once the real frame is known: some
-        // managers (weston's) place a window only where it is created, so the
-        // windows the handler shows must be created where they belong.
-        // While it runs, the window reports the place asked for: the manager
-        // may not have moved the frame there yet.
-        if (WindowSystem::ExpectedFrame(this) || !WindowSystem::CanPlaceWindows()) {
-            TApplication::HandleEvent([this] { OnShow(this); });
-        } else {
-            m_showHandlerPending = true;
-            WhenFramed({this}, [this] {
-                m_showing = true;
-                const auto shown = qScopeGuard([this] {
-                    m_showing = false;
-                    m_showHandlerPending = false;
-                    if (std::exchange(m_activationPending, false))
-                        WindowSystem::Activate(this);
-                });
-                OnShow(this);
-            });
-        }
+    if (!OnShow)
+        return;
+    // The handler places windows by this one's frame. Where the manager has
+    // told none in advance, it runs once the real frame is known: some
+    // managers (weston's) place a window only where it is created, so the
+    // windows the handler shows must be created where they belong.
+    if (WindowSystem::ExpectedFrame(this) || !WindowSystem::CanPlaceWindows()) {
+        RunShowHandler();
+        return;
     }
-    m_showing = false;
+    m_showing = Showing::AwaitingFrame;
+    platform_detail::RowArranger::WhenFramed({this}, [this] {
+        RunShowHandler();
+        if (std::exchange(m_activateWhenShown, false))
+            WindowSystem::Activate(this);
+    });
+}
+
+void TForm::RunShowHandler()
+{
+    m_showing = Showing::RunningHandler;
+    const auto shown = qScopeGuard([this] { m_showing = Showing::No; });
+    TApplication::HandleEvent([this] { OnShow(this); });
 }
 
 void TForm::hideEvent(QHideEvent *event)
 {
     // A window shown again comes back where it stood.
-    if (!event->spontaneous() && WindowSystem::CanPlaceWindows())
+    if (!event->spontaneous() && WindowSystem::CanPlaceWindows()) {
+        if (const std::optional<QRect> outer = WindowSystem::ActualOuter(this))
+            SeenFramed(*outer, m_realFrame ? m_realFrame : WindowSystem::ActualFrame(this));
         m_outer = OuterOnScreen();
+    }
     QWidget::hideEvent(event);
 }
 

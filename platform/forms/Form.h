@@ -12,6 +12,10 @@
 
 class TBitBtn;
 
+namespace platform_detail {
+class RowArranger;
+}
+
 enum class TCloseAction { caNone, caHide };
 
 // The keys a form hands to OnKeyDown; a handler that acts on one sets it to None.
@@ -71,22 +75,11 @@ public:
     void SetLeft(int left);
     void SetTop(int top);
 
-    // Once every one of forms is on the screen and framed (or after a bound of
-    // a few seconds), runs handler once on the UI thread. Does not wait.
-    static void WhenFramed(const QList<TForm *> &forms, const std::function<void()> &handler);
-    // Moves the shown window so that its frame touches the right edge of
-    // left's frame, the tops level, exactly to the device pixel. Works from
-    // the real frames; where they are not known yet, from Left, Top and Width.
-    // Several calls in one handler chain up: left counts where it was just put.
-    void PlaceRightOf(TForm *left);
-    // Lines the shown forms up by their real frames: each touching the right
-    // edge of the one before, tops level, the first where it stands; the
-    // whole row kept inside its screen's work area (panels excluded), where
-    // it moves left and up as far as it must and, wider than the work area,
-    // its windows overlap evenly. In device pixels. All of the row take one
-    // gravity, so that a window manager started again keeps it in line.
-    // Where a frame is not known yet, places by PlaceRightOf.
-    static void PlaceRow(const QList<TForm *> &row);
+    // Lines row[1…] up to the right of row[0], tops level, frames touching
+    // to the device pixel: at once by the frames known so far, and again once
+    // the real frames are known (or after a bound of a few seconds); then runs
+    // settled on the UI thread. Does not wait.
+    static void LineUp(const QList<TForm *> &row, const std::function<void()> &settled);
 
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString &caption) { setWindowTitle(caption); }
@@ -127,33 +120,46 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    friend class platform_detail::RowArranger;
+
     void ApplyOpacity();
     // Every form of the program, in no particular order.
     static QList<TForm *> Forms();
     QPoint Outer() const;
-    // Where the frame's outer corner stands now, the window being shown.
+    // Where the frame's outer corner stands now, the window being shown, as
+    // last seen or told; asks the window system nothing.
     QPoint OuterOnScreen() const;
     // Left, top, right and bottom of the frame around the client area, in
     // device-independent pixels: the real frame once known, else the frame
-    // told in advance, else another form's frame (real, then told).
+    // expected.
     QMarginsF Frame() const;
+    // Runs the show handler; while it runs, the window reports the place
+    // asked for: the manager may not have moved the frame there yet.
+    void RunShowHandler();
+    // The window was seen on the screen at outer with frame (device pixels).
+    void SeenFramed(QRect outer, std::optional<QMargins> frame);
+    // Moves the shown window's outer corner to corner (device pixels).
+    void MoveOuterTo(QPoint corner, QSize outerSize);
 
     bool m_main = false;
     // The outer position asked for; what counts until the window is shown.
     QPoint m_outer;
-    bool m_showing = false;
-    // The show handler waits for the real frame, and Show's activation for
-    // the handler, so that the windows it shows are activated first.
-    bool m_showHandlerPending = false;
-    bool m_activationPending = false;
+    // Where the window is in being shown. Where the manager tells no frame in
+    // advance, the show handler waits for the real one; Show's activation
+    // waits for the handler, so that the windows it shows are activated first.
+    enum class Showing { No, RunningHandler, AwaitingFrame };
+    Showing m_showing = Showing::No;
+    bool m_activateWhenShown = false;
     bool m_alphaBlend = false;
     int m_alphaBlendValue = 255;
     TBitBtn *m_defaultButton = nullptr;
     TBitBtn *m_cancelButton = nullptr;
-    // In device pixels: the frame once the window is framed, and where
-    // PlaceRightOf has just put the outer rectangle.
+    // In device pixels: the frame once the window is framed; the outer
+    // rectangle last seen on the screen or placed, and Qt's geometry then (a
+    // change of it since tells of a newer place).
     std::optional<QMargins> m_realFrame;
-    std::optional<QRect> m_placedOuter;
+    std::optional<QRect> m_seenOuter;
+    QRect m_seenGeometry;
 #ifdef THREADS_TEST_SEAMS
     QList<int> m_alphaBlendValuesApplied;
 #endif

@@ -1,7 +1,9 @@
 #include "WindowSystem.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -36,6 +38,78 @@ QMargins QtFrame(QWidget *window, QWindow *handle)
 {
     return (QMarginsF(handle->frameMargins()) * window->devicePixelRatioF()).toMargins();
 }
+
+// The frame last told or seen for a window of the application: the estimate
+// for the others. Owned by the application.
+class LastFrame : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    static LastFrame *Instance()
+    {
+        static QPointer<LastFrame> instance;
+        if (!instance && qApp)
+            instance = new LastFrame(qApp);
+        return instance;
+    }
+
+    static void Record(const std::optional<QMargins> &frame)
+    {
+        if (frame && Instance())
+            Instance()->frame = *frame;
+    }
+
+    std::optional<QMargins> frame;
+};
+
+// Tells of the X events that may change a frame or a place.
+class FrameWatch : public QObject, public QAbstractNativeEventFilter
+{
+    Q_OBJECT
+
+public:
+    FrameWatch(QObject *parent, std::function<void()> changed, xcb_atom_t extents)
+        : QObject(parent), m_changed(std::move(changed)), m_extents(extents)
+    {
+        qApp->installNativeEventFilter(this);
+    }
+
+    ~FrameWatch() override
+    {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_CONFIGURE_NOTIFY:
+        case XCB_EXPOSE:
+        case XCB_MAP_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+            break;
+        case XCB_PROPERTY_NOTIFY:
+            if (static_cast<const xcb_property_notify_event_t *>(message)->atom != m_extents)
+                return false;
+            break;
+        default:
+            return false;
+        }
+        // After Qt has handled the event itself.
+        QTimer::singleShot(0, this, [this] { m_changed(); });
+        return false;
+    }
+
+private:
+    std::function<void()> m_changed;
+    xcb_atom_t m_extents;
+};
 
 // What the window system has told of one window's frame; a child of the
 // window, so it goes with it.
@@ -106,6 +180,7 @@ void WindowSystem::RequestFrame(QWidget *window)
     // Without a window manager nothing frames the window: the answer is known.
     if (!x->HasProperty(root, x->Atom(AtomName::NetSupportingWmCheck), XCB_ATOM_WINDOW)) {
         record->answered = QMargins();
+        LastFrame::Record(record->answered);
         return;
     }
     // One that cannot estimate a frame is not asked.
@@ -143,6 +218,7 @@ void WindowSystem::AwaitExpectedFrames(const QList<QWidget *> &windows, int time
             if (frame) {
                 record->asked = false;
                 record->answered = *frame;
+                LastFrame::Record(frame);
             } else {
                 waiting = true;
             }
@@ -165,14 +241,20 @@ void WindowSystem::AwaitExpectedFrames(const QList<QWidget *> &windows, int time
 
 std::optional<QMargins> WindowSystem::ExpectedFrame(QWidget *window)
 {
+    std::optional<QMargins> frame;
     if (X11()) {
-        const FrameRecord *record = FrameRecord::Of(window, false);
-        return record ? record->answered : std::nullopt;
+        if (const FrameRecord *record = FrameRecord::Of(window, false))
+            frame = record->answered;
+    } else if (QWindow *handle = window->windowHandle()) {
+        // Elsewhere what Qt knows of the frame is all there is.
+        frame = QtFrame(window, handle);
     }
-    // Elsewhere what Qt knows of the frame is all there is.
-    if (QWindow *handle = window->windowHandle())
-        return QtFrame(window, handle);
-    return std::nullopt;
+    if (frame) {
+        LastFrame::Record(frame);
+        return frame;
+    }
+    LastFrame *last = LastFrame::Instance();
+    return last ? last->frame : std::nullopt;
 }
 
 std::optional<QMargins> WindowSystem::ActualFrame(QWidget *window)
@@ -182,6 +264,7 @@ std::optional<QMargins> WindowSystem::ActualFrame(QWidget *window)
         QWindow *handle = window->windowHandle();
         if (!handle || !handle->isExposed())
             return std::nullopt;
+        LastFrame::Record(QtFrame(window, handle));
         return QtFrame(window, handle);
     }
     if (!window->windowHandle())
@@ -197,6 +280,7 @@ std::optional<QMargins> WindowSystem::ActualFrame(QWidget *window)
         record->fullest = x11::FrameProbe::Fullest(record->fullest, *frame);
         frame = record->fullest;
     }
+    LastFrame::Record(frame);
     return frame;
 }
 
@@ -221,6 +305,13 @@ std::optional<QRect> WindowSystem::ActualOuter(QWidget *window)
     if (!at)
         return std::nullopt;
     return QRect(at->dst_x, at->dst_y, inner->width, inner->height) + *frame;
+}
+
+QObject *WindowSystem::WatchFrames(QObject *parent, std::function<void()> changed)
+{
+    if (Connection *x = X11())
+        return new FrameWatch(parent, std::move(changed), x->Atom(AtomName::NetFrameExtents));
+    return new QObject(parent);
 }
 
 void WindowSystem::MoveFrameTo(QWidget *window, QPoint outer)

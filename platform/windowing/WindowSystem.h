@@ -4,8 +4,10 @@
 #include <QPoint>
 #include <QRect>
 
+#include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace platform_detail {
@@ -37,7 +39,9 @@ public:
     // one not in by then is not waited for again.
     static void AwaitExpectedFrames(const QList<QWidget *> &windows, int timeoutMs);
     // The answer to RequestFrame, once it has come; null where nothing frames
-    // windows. Empty while unknown. Creates no native window.
+    // windows. For a window not asked, or not answered yet, the frame last
+    // told or seen for another window of the application: a manager frames
+    // them alike. Empty while nothing is known. Creates no native window.
     static std::optional<QMargins> ExpectedFrame(QWidget *window);
 
     // The frame the window manager has put around the shown window, as a
@@ -47,6 +51,13 @@ public:
     // The outer rectangle of the shown window, frame included, in root
     // coordinates; empty until the window is on the screen and framed.
     static std::optional<QRect> ActualOuter(QWidget *window);
+    // Runs changed on the UI thread whenever the window system tells of
+    // something that may change a frame or a place: a window configured,
+    // exposed, mapped or reparented, or a frame property set. Nothing is told
+    // for a frame being drawn by the manager, nor anywhere outside X11. The watch lasts as long as
+    // the object returned, a child of parent.
+    static QObject *WatchFrames(QObject *parent, std::function<void()> changed);
+
     // Moves the shown window so that the outer corner of its frame stands at
     // outer. Asynchronous: the window manager carries it out.
     static void MoveFrameTo(QWidget *window, QPoint outer);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class TForm;
+
+namespace platform_detail {
+
+// Lines forms up in a row to the right of the first, tops level, each frame
+// touching the one before it to the device pixel, kept on the screen: at once, by the frames
+// known so far, and again once the real frames are known. The real frames
+// are waited for without blocking: looked at whenever the window system tells
+// of a change (X11: a window configured, mapped, reparented or its extents
+// set) and, where it tells nothing (a frame being drawn), at growing
+// intervals, up to a bound of three seconds. UI thread only.
+class RowArranger : public QObject
+{
+public:
+    // Places row[1…] to the right of row[0] by the Left, Top and Width known
+    // now; then, once every form of the row is on the screen and framed, by
+    // the real frames, and runs settled. Does not wait.
+    static void LineUp(const QList<TForm *> &row, std::function<void()> settled);
+
+    // Runs handler once every one of forms is on the screen and framed (its
+    // outer rectangle standing still from one look to the next), or once the
+    // bound has passed; each form keeps the frame seen. Does not wait.
+    static void WhenFramed(const QList<TForm *> &forms, std::function<void()> handler);
+
+private:
+    RowArranger(const QList<TForm *> &forms, std::function<void()> handler);
+    // Looks at every form; runs the handler once all stand still.
+    void Look();
+    // The next look, no later than in ms milliseconds.
+    void LookWithin(int ms);
+    // Moves the row by the real frames, each to the right of the one before,
+    // the whole row inside its screen's work area (RowFit): where the first
+    // stands if it fits there, else moved left and up as far as it must, the
+    // windows overlapping evenly where it is wider.
+    static void PlaceByRealFrames(const QList<TForm *> &row);
+
+    QList<TForm *> m_forms;
+    QList<std::optional<QRect>> m_seen;
+    std::function<void()> m_handler;
+    QTimer m_next;
+    QElapsedTimer m_started;
+    QElapsedTimer m_lastLook;
+    // The interval to the next look where nothing is told; grows each time.
+    int m_interval;
+};
+
+} // namespace platform_detail
