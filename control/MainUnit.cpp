@@ -170,6 +170,10 @@ void TForm1::FormShow(TObject *)
     Form3->Show();
     Form4->Show();
     Timer1->SetEnabled(true);
+    // Esc in a result window presses Stop, as in this one.
+    Form2->SetCancelButton(BitBtnStop);
+    Form3->SetCancelButton(BitBtnStop);
+    Form4->SetCancelButton(BitBtnStop);
 }
 
 void TForm1::FormKeyDown(TObject *, TKey &Key)

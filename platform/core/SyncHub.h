@@ -49,7 +49,10 @@ public:
     // queued or made is not run: the worker's Call throws instead, which
     // ends that worker. Workers do not start either. UI thread sets it.
     void SetRefusing(bool refusing);
-    bool Refusing() const { return m_refusing.load(); }
+    bool Refusing() const
+    {
+        return m_refusing.load();
+    }
 
 private:
     struct Request

@@ -2,10 +2,12 @@
 
 #include "Exception.h"
 #include "Form.h"
+#include "FormEvents.h"
 #include "SyncHub.h"
 #include "WindowSystem.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFont>
 #include <QIcon>
 #include <QImage>
@@ -47,6 +49,28 @@ QPalette ClassicPalette()
     return palette;
 }
 
+// Takes the close of the main form's window, the end of the application:
+// the whole close protocol (TApplication::BeginClose) runs here.
+class MainFormClose : public QObject
+{
+public:
+    explicit MainFormClose(TForm *form) : QObject(form->Widget()), m_form(form)
+    {
+        form->Widget()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        event->setAccepted(Application && Application->CloseMainForm(m_form));
+        return true;
+    }
+
+private:
+    TForm *m_form;
+};
+
 } // namespace
 
 TApplication::TApplication(int &argc, char **argv)
@@ -61,6 +85,7 @@ TApplication::TApplication(int &argc, char **argv)
     LoadResources();
     m_app->setQuitOnLastWindowClosed(false);
     Application = this;
+    platform_detail::SetHandlerRunner(&TApplication::HandleEvent);
     platform_detail::SyncHub::Instance().SetRefusing(false);
 }
 
@@ -74,8 +99,10 @@ TApplication::~TApplication()
     }
     while (!m_forms.isEmpty())
         Free(m_forms.takeLast());
-    if (Application == this)
+    if (Application == this) {
         Application = nullptr;
+        platform_detail::SetHandlerRunner(nullptr);
+    }
     platform_detail::SyncHub::Instance().SetRefusing(false);
     if (m_ownsApp)
         delete m_app;
@@ -119,7 +146,7 @@ void TApplication::Adopt(TForm *form, std::function<void()> forget)
     m_forget.insert(form, std::move(forget));
     if (!m_mainForm) {
         m_mainForm = form;
-        form->SetMain(true);
+        new MainFormClose(form);
     }
 }
 
@@ -135,6 +162,23 @@ int TApplication::Run()
     if (m_mainForm)
         m_mainForm->Show();
     return QApplication::exec();
+}
+
+bool TApplication::CloseMainForm(TForm *form)
+{
+    // The main form's close is final: it begins once, and everything after
+    // it in the same batch of events is dropped.
+    if (!BeginClose())
+        return false;
+    TCloseAction action = TCloseAction::caHide;
+    if (form->OnClose)
+        HandleCloseEvent([&] { form->OnClose(form->Self(), action); });
+    if (action == TCloseAction::caNone) {
+        CancelClose();
+        return false;
+    }
+    FormClosed(form);
+    return true;
 }
 
 void TApplication::FormClosed(TForm *form)

@@ -76,7 +76,11 @@ public:
     // Replaces the standard error display, e.g. in tests.
     std::function<void(const QString &message)> OnException;
 
-    // Called by a form on its close: ends the loop when it is the main form.
+    // The close of the main form's window, taken from its close event: begins
+    // the close, runs the form's close handler and ends the loop, or cancels
+    // the close where the handler refuses it. Returns whether the window closes.
+    bool CloseMainForm(TForm *form);
+    // Called on the main form's close: ends the loop when it is the main form.
     void FormClosed(TForm *form);
 
 private:

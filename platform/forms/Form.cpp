@@ -1,7 +1,6 @@
 #include "Form.h"
 
-#include "Application.h"
-#include "BitBtn.h"
+#include "FormEvents.h"
 #include "RowArranger.h"
 #include "WindowSystem.h"
 
@@ -222,7 +221,7 @@ void TForm::RunShowHandler()
 {
     m_showing = Showing::RunningHandler;
     const auto shown = qScopeGuard([this] { m_showing = Showing::No; });
-    TApplication::HandleEvent([this] { OnShow(this); });
+    platform_detail::RunHandler([this] { OnShow(this); });
 }
 
 void TForm::hideEvent(QHideEvent *event)
@@ -238,31 +237,11 @@ void TForm::hideEvent(QHideEvent *event)
 
 void TForm::closeEvent(QCloseEvent *event)
 {
+    // The main form's close never comes here: the application takes it.
     TCloseAction action = TCloseAction::caHide;
-    if (m_main && Application) {
-        // The main form's close is final: it begins once, and everything
-        // after it in the same batch of events is dropped.
-        if (!Application->BeginClose()) {
-            event->ignore();
-            return;
-        }
-        if (OnClose)
-            TApplication::HandleCloseEvent([&] { OnClose(this, action); });
-        if (action == TCloseAction::caNone) {
-            Application->CancelClose();
-            event->ignore();
-            return;
-        }
-    } else if (OnClose) {
-        TApplication::HandleEvent([&] { OnClose(this, action); });
-    }
-    if (action == TCloseAction::caNone) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    if (m_main && Application)
-        Application->FormClosed(this);
+    if (OnClose)
+        platform_detail::RunHandler([&] { OnClose(this, action); });
+    event->setAccepted(action != TCloseAction::caNone);
 }
 
 void TForm::keyPressEvent(QKeyEvent *event)
@@ -289,30 +268,23 @@ void TForm::keyPressEvent(QKeyEvent *event)
             break;
         }
         if (key != TKey::None) {
-            TApplication::HandleEvent([&] { OnKeyDown(this, key); });
+            platform_detail::RunHandler([&] { OnKeyDown(this, key); });
             if (key == TKey::None)
                 return;
         }
     }
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        TBitBtn *focused = qobject_cast<TBitBtn *>(focusWidget());
-        if (TBitBtn *target = focused ? focused : m_defaultButton) {
+        QPushButton *focused = qobject_cast<QPushButton *>(focusWidget());
+        if (QPushButton *target = focused ? focused : m_defaultButton.data()) {
             if (target->isEnabled())
                 target->click();
             return;
         }
     }
     if (plain && event->key() == Qt::Key_Escape) {
-        TBitBtn *cancel = m_cancelButton;
-        if (!cancel) {
-            for (TForm *form : Forms()) {
-                if (form->m_main)
-                    cancel = form->m_cancelButton;
-            }
-        }
-        if (cancel) {
-            if (cancel->isEnabled())
-                cancel->click();
+        if (m_cancelButton) {
+            if (m_cancelButton->isEnabled())
+                m_cancelButton->click();
             return;
         }
     }

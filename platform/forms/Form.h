@@ -5,12 +5,12 @@
 #include <QFont>
 #include <QList>
 #include <QMargins>
+#include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
-
-class TBitBtn;
 
 namespace platform_detail {
 class RowArranger;
@@ -27,7 +27,8 @@ enum class TKey { None, Plus, Minus, PageUp, PageDown };
 // window manager will put around it is asked for beforehand where the manager
 // tells it, and is the real one once the window is framed. Enter presses the
 // default button unless another button has the focus; Esc presses the cancel
-// button, or in a window without one the main window's. On platforms where no
+// button. Closing a form hides it; the main form's close is the application's
+// (see TApplication), the end of the program. On platforms where no
 // program places its windows (Wayland) positions are kept but not applied.
 // UI thread only.
 //
@@ -91,9 +92,11 @@ public:
     int AlphaBlendValue() const { return m_alphaBlendValue; }
     void SetAlphaBlendValue(int value);
 
-    void SetDefaultButton(TBitBtn *button) { m_defaultButton = button; }
-    void SetCancelButton(TBitBtn *button) { m_cancelButton = button; }
-    TBitBtn *DefaultButton() const { return m_defaultButton; }
+    // The buttons Enter and Esc press; set by the buttons of the OK and
+    // Cancel kind, or by the program (a window may take another's button).
+    void SetDefaultButton(QPushButton *button) { m_defaultButton = button; }
+    void SetCancelButton(QPushButton *button) { m_cancelButton = button; }
+    QPushButton *DefaultButton() const { return m_defaultButton; }
 
     // Events, run on the UI thread by the layer; an exception escaping one is
     // shown with the standard error message.
@@ -102,8 +105,6 @@ public:
     // A key the focused control leaves unused; runs before Enter and Esc are
     // looked at.
     std::function<void(TObject *Sender, TKey &Key)> OnKeyDown;
-
-    void SetMain(bool main) { m_main = main; }
 
 #ifdef THREADS_TEST_SEAMS
     // Every AlphaBlendValue set since creation, in order. Test builds only.
@@ -141,7 +142,6 @@ private:
     // Moves the shown window's outer corner to corner (device pixels).
     void MoveOuterTo(QPoint corner, QSize outerSize);
 
-    bool m_main = false;
     // The outer position asked for; what counts until the window is shown.
     QPoint m_outer;
     // Where the window is in being shown. Where the manager tells no frame in
@@ -152,8 +152,8 @@ private:
     bool m_activateWhenShown = false;
     bool m_alphaBlend = false;
     int m_alphaBlendValue = 255;
-    TBitBtn *m_defaultButton = nullptr;
-    TBitBtn *m_cancelButton = nullptr;
+    QPointer<QPushButton> m_defaultButton;
+    QPointer<QPushButton> m_cancelButton;
     // In device pixels: the frame once the window is framed; the outer
     // rectangle last seen on the screen or placed, and Qt's geometry then (a
     // change of it since tells of a newer place).

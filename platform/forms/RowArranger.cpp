@@ -1,7 +1,7 @@
 #include "RowArranger.h"
 
-#include "Application.h"
 #include "Form.h"
+#include "FormEvents.h"
 #include "RowFit.h"
 #include "WindowSystem.h"
 
@@ -96,7 +96,7 @@ void RowArranger::Look()
     // Runs once, whatever its handler does to the forms.
     const std::function<void()> handler = std::exchange(m_handler, nullptr);
     deleteLater();
-    TApplication::HandleEvent(handler);
+    RunHandler(handler);
 }
 
 void RowArranger::PlaceByRealFrames(const QList<TForm *> &row)
