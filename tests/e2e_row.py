@@ -83,6 +83,12 @@ class ActivationSpy:
 FOCUSES_ON_MAP = {"fluxbox", "icewm", "evilwm", "bspwm", "herbstluftwm"}
 
 
+# How long a row that is not lined up must stand still before it counts as
+# the program's last word: longer than the program waits for the frames (some
+# three seconds on an idle machine).
+ROW_STILL_S = 6.0
+
+
 # Managers whose compositing can lose a repaint under load: mutter 43 under
 # Xvfb reads a damaged area and clears its damage in two steps, and what is
 # drawn between them, inside an area it already knows as damaged, never
@@ -123,13 +129,28 @@ def check_keys_follow_active(windows, found, figures):
 
 
 def settled_row(ids):
-    """The frames of the windows once they stand still for 0.3 s."""
+    """The frames of the windows once the row stands still. Until the frames
+    are known the program's row stands on an estimate, and on a loaded machine
+    it may stand still there for a while before the program lines it up again
+    (as under weston, whose frames the program reads off the screen): a row
+    that stands still counts as settled once it is lined up, or once it has
+    stood still longer than the program waits for the frames."""
+    still = {}
+
     def settled():
+        looked = time.monotonic()
         first = [outer(w) for w in ids]
         time.sleep(0.3)
         second = [outer(w) for w in ids]
-        return second if first == second else None
-    return wait_for("the row to settle", settled, timeout=10)
+        if first != second:
+            still.clear()
+            return None
+        if still.get("frames") != second:
+            still.update(frames=second, since=looked)
+        lined_up = (all(r[0] == l[0] + l[2] for l, r in zip(second, second[1:]))
+                    and all(f[1] == second[0][1] for f in second))
+        return second if lined_up or time.monotonic() - still["since"] >= ROW_STILL_S else None
+    return wait_for("the row to settle", settled, timeout=ROW_STILL_S + 10)
 
 
 def root_window():
