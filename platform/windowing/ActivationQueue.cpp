@@ -104,6 +104,10 @@ void ActivationQueue::Next()
         return;
     m_awaited = last;
     last->activateWindow();
+    // Where the user is working in this program, the request goes out at
+    // once as a user's action too: managers that ignore an application's
+    // request (evilwm, herbstluftwm) carry it out without the bound's wait.
+    AskAsUser(false);
     m_bound.start();
 }
 
@@ -118,6 +122,11 @@ void ActivationQueue::Next()
 // every such focus back) sends the focus where it wants it, and Qt follows
 // that. Either way Qt's active window is the one that gets the keys.
 void ActivationQueue::Refused()
+{
+    AskAsUser(true);
+}
+
+void ActivationQueue::AskAsUser(bool moveFocus)
 {
     x11::Connection *x = x11::Connection::OfApplication();
     QWindow *handle = m_awaited ? m_awaited->windowHandle() : nullptr;
@@ -146,7 +155,8 @@ void ActivationQueue::Refused()
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&message));
     }
-    xcb_set_input_focus(x->Raw(), XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+    if (moveFocus)
+        xcb_set_input_focus(x->Raw(), XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
     x->Flush();
 }
 

@@ -44,6 +44,10 @@ private:
     explicit ActivationQueue(QObject *parent);
     void Next();
     void Refused();
+    // Where the input focus is in one of this program's windows, asks the
+    // manager to activate the awaited window as a user's action; with
+    // moveFocus, moves the input focus there too.
+    void AskAsUser(bool moveFocus);
 
     QList<QPointer<QWidget>> m_pending;
     QPointer<QWidget> m_awaited;
