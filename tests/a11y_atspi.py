@@ -2,7 +2,7 @@
 """Reads the program's windows through the Linux accessibility bus (AT-SPI) as a
 screen reader does, and changes the settings and starts a run that way.
 
-Usage: tests/xsession dbus-run-session -- python3 tests/a11y_atspi.py THREADS
+Usage: tests/xsession python3 tests/a11y_atspi.py THREADS
 
 Needs Debian's at-spi2-core and python3-pyatspi. The program under test runs on
 the real X display with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, Qt's switch that
@@ -210,7 +210,8 @@ def run(program, check):
                    any(label.startswith(prefix) for label in labels))
 
     # A run started through the accessibility bus; its lines are readable.
-    # Start activates each result window once, in order. Qt's bridge tells an
+    # Start activates "Thread C" alone: a screen reader hears no detour through
+    # "Thread A" and "Thread B". Qt's bridge tells an
     # activation twice in a row, and the control window's deactivation as an
     # activation of it: those are left out.
     activations = []
@@ -247,7 +248,7 @@ def run(program, check):
     pump(0.5)  # any activation still on its way
     results = [name for name in activations if name != "Threads"]
     heard = [name for i, name in enumerate(results) if i == 0 or results[i - 1] != name]
-    check.equal("windows activated by Start", heard, ["Thread A", "Thread B", "Thread C"])
+    check.equal("windows activated by Start", heard, ["Thread C"])
 
     # After a run of N = 100, keys reach line 100 of each list.
     set_value(100, spin_n, "N = ", 100, "N = 100 элемент(ов)")

@@ -24,15 +24,15 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (N_ARROWS, T_ARROWS, Program, activate, click, find_window,  # noqa: E402
-                       key, xdotool)
+from e2e_tools import (Program, activate, click, find_window, key, locate,  # noqa: E402
+                       xdotool)
 
 
 def pause(ms):
     time.sleep(ms / 1000.0)
 
 
-def scenario(rng, window):
+def scenario(rng, window, found):
     """Drives one process into a random state; returns a short description."""
     kind = rng.choice(["idle", "run", "run", "pause", "after", "stopped", "restart"])
     if kind == "idle":
@@ -47,8 +47,8 @@ def scenario(rng, window):
         n_presses = rng.randint(-9, -5)
     else:
         t_presses = rng.choice([0, 0, 0, 1, 4, rng.randint(0, 99)])
-    click(window, N_ARROWS[0] if n_presses < 0 else N_ARROWS[1], abs(n_presses))
-    click(window, T_ARROWS[1], t_presses)
+    click(window, found.n_arrows[0] if n_presses < 0 else found.n_arrows[1], abs(n_presses))
+    click(window, found.t_arrows[1], t_presses)
     n = max(1, min(100, 10 + n_presses))
     t = 100 + 100 * t_presses
     key(window, "Return")
@@ -69,12 +69,12 @@ def scenario(rng, window):
     return "%s N=%d T=%d" % (kind, n, t)
 
 
-def one_close(exe, rng, bound_ms):
+def one_close(exe, found, rng, bound_ms):
     with Program(exe) as proc:
         window = find_window(proc.pid, time.monotonic() + 20)
         if window is None:
             return "no control window appeared", None
-        what = scenario(rng, window)
+        what = scenario(rng, window, found)
         # The window manager closes the active window; timed from the key.
         activate(window)
         closed = time.monotonic()
@@ -104,9 +104,10 @@ def main():
     print("close: seed %d, %d processes (replay with THREADS_CLOSE_SEED=%d)" % (seed, count, seed),
           flush=True)
     rng = random.Random(seed)
+    found = locate(exe)
     slowest = 0.0
     for i in range(1, count + 1):
-        failure, took = one_close(exe, rng, bound_ms)
+        failure, took = one_close(exe, found, rng, bound_ms)
         slowest = max(slowest, took or 0.0)
         if failure:
             print("close: seed %d, process %d: %s" % (seed, i, failure), flush=True)

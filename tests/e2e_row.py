@@ -12,11 +12,14 @@ shows active, and the runs are started with clicks.
 
 Usage: tests/xsession /usr/bin/python3 tests/e2e_row.py THREADS [SCREENSHOT]
 
+Where the designed place and the row do not fit the screen's work area (a
+small screen, a scaled one), every frame must lie inside it, in order, tops
+level. With E2E_ROW_RESTART set, the manager (openbox) is restarted during the
+first run and the row must stay in line.
+
 Prints one line "row: {...}" with the figures. Needs what e2e_window.py needs.
 """
 
-import ctypes
-import functools
 import json
 import os
 import re
@@ -26,108 +29,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (LISTS, N_ARROWS, START, T_ARROWS, Failure, Program, click,  # noqa: E402
-                       grab, run_checks, screen_env, text_lines, wait_for)
-from e2e_window import N, WINDOWS, check, prop, run, visible_window  # noqa: E402
-
-
-def tree(window):
-    info = run("xwininfo", "-tree", "-id", str(window))
-    root = int(re.search(r"Root window id: (0x[0-9a-f]+)", info).group(1), 16)
-    parent = int(re.search(r"Parent window id: (0x[0-9a-f]+)", info).group(1), 16)
-    return root, parent
-
-
-def client(window):
-    info = run("xwininfo", "-id", str(window))
-    field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
-    return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
-            field("Height"))
-
-
-def outer(window):
-    """The visible frame (x, y, width, height): _NET_FRAME_EXTENTS where the
-    manager sets it, else the manager's window that holds the client."""
-    x, y, width, height = client(window)
-    extents = prop(window, "_NET_FRAME_EXTENTS")
-    if extents:
-        left, right, top, bottom = (int(v) for v in extents.split(","))
-        return (x - left, y - top, left + width + right, top + height + bottom)
-    top_level = window
-    while True:
-        root, parent = tree(top_level)
-        if parent == root:
-            break
-        top_level = parent
-    info = run("xwininfo", "-id", str(top_level))
-    field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
-    border = field("Border width")
-    if field("Depth") == 32:
-        left, top, right, bottom = opaque_frame(
-            top_level, (field("Width"), field("Height")),
-            (x - field("Absolute upper-left X"), y - field("Absolute upper-left Y"), width, height))
-        return (x - left, y - top, left + width + right, top + height + bottom)
-    return (field("Absolute upper-left X") - border, field("Absolute upper-left Y") - border,
-            field("Width") + 2 * border, field("Height") + 2 * border)
-
-
-@functools.cache
-def libxcb():
-    """libxcb and libc's free, with the prototypes of the calls alpha_line
-    makes."""
-    xcb = ctypes.CDLL("libxcb.so.1")
-    xcb.xcb_connect.restype = ctypes.c_void_p
-    xcb.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
-    xcb.xcb_get_image.restype = ctypes.c_uint
-    xcb.xcb_get_image.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_int16,
-                                  ctypes.c_int16, ctypes.c_uint16, ctypes.c_uint16,
-                                  ctypes.c_uint32]
-    xcb.xcb_get_image_reply.restype = ctypes.c_void_p
-    xcb.xcb_get_image_reply.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p]
-    xcb.xcb_get_image_data.restype = ctypes.POINTER(ctypes.c_uint8)
-    xcb.xcb_get_image_data.argtypes = [ctypes.c_void_p]
-    xcb.xcb_disconnect.argtypes = [ctypes.c_void_p]
-    libc = ctypes.CDLL(None)
-    libc.free.argtypes = [ctypes.c_void_p]
-    return xcb, libc.free
-
-
-def alpha_line(window, x, y, width, height):
-    """The alpha of each pixel of a one-pixel line of a 32-bit window. Read
-    through libxcb, since the command-line tools drop the alpha."""
-    xcb, free = libxcb()
-    connection = xcb.xcb_connect(None, None)
-    try:
-        cookie = xcb.xcb_get_image(connection, 2, window, x, y, width, height, 0xFFFFFFFF)
-        reply = xcb.xcb_get_image_reply(connection, cookie, None)
-        check(reply, f"no image of window {window:#x}")
-        data = xcb.xcb_get_image_data(reply)
-        # A little-endian server, as Xvfb and Xwayland here: alpha is byte 3.
-        line = [data[i * 4 + 3] for i in range(width * height)]
-        free(reply)
-        return line
-    finally:
-        xcb.xcb_disconnect(connection)
-
-
-def opaque_frame(frame, size, client_rect):
-    """Left, top, right, bottom of the opaque part of a 32-bit manager window
-    around the client (at client_rect inside it), along the lines through the
-    client's middle: such a window may draw a translucent shadow (weston's
-    does), and the frame a user sees is what is opaque."""
-    cx, cy, cw, ch = client_rect
-    row = alpha_line(frame, 0, cy + ch // 2, size[0], 1)
-    column = alpha_line(frame, cx + cw // 2, 0, 1, size[1])
-
-    def opaque(line, indices):
-        count = 0
-        for i in indices:
-            if line[i] != 255:
-                break
-            count += 1
-        return count
-    return (opaque(row, range(cx - 1, -1, -1)), opaque(column, range(cy - 1, -1, -1)),
-            opaque(row, range(cx + cw, size[0])), opaque(column, range(cy + ch, size[1])))
+from e2e_tools import (Failure, Program, click, client, controls, grab, outer, prop,  # noqa: E402
+                       run_checks, screen_env, text_lines, wait_for)
+from e2e_window import N, WINDOWS, check, run, visible_window  # noqa: E402
 
 
 def active():
@@ -175,7 +79,14 @@ class ActivationSpy:
 # Managers that focus every window they map, whatever the program asks
 # (fluxbox and icewm ignore a zero _NET_WM_USER_TIME): there the start-up
 # activates each window once more than the program asks.
-FOCUSES_ON_MAP = {"fluxbox", "icewm"}
+# So do evilwm, bspwm, and herbstluftwm with its default rule focus=on.
+FOCUSES_ON_MAP = {"fluxbox", "icewm", "evilwm", "bspwm", "herbstluftwm"}
+
+
+# How long a row that is not lined up must stand still before it counts as
+# the program's last word: longer than the program waits for the frames (some
+# three seconds on an idle machine).
+ROW_STILL_S = 6.0
 
 
 # Managers whose compositing can lose a repaint under load: mutter 43 under
@@ -196,14 +107,15 @@ LOSES_DAMAGE = {"mutter"}
 REFUSES_ACTIVATION = {"weston"}
 
 
-def check_keys_follow_active(windows, figures):
+def check_keys_follow_active(windows, found, figures):
     """The keys go to the window the manager shows active: "+" steps N (its
     label changes) only if that is the control window."""
     # The program's requests run out one at a time, each given up after a
     # quarter of a second; then the program follows the manager.
     time.sleep(1.5)
     x, y, _, _ = client(windows["Threads"])
-    label = lambda: grab(x + 60, y + 24, 110, 14)
+    left, top, width, height = found.n_label
+    label = lambda: grab(x + left, y + top, width, height)
     before = label()
     run("xdotool", "key", "plus")
     time.sleep(0.5)
@@ -216,14 +128,113 @@ def check_keys_follow_active(windows, figures):
         run("xdotool", "key", "minus")
 
 
+def settled_row(ids):
+    """The frames of the windows once the row stands still. Until the frames
+    are known the program's row stands on an estimate, and on a loaded machine
+    it may stand still there for a while before the program lines it up again
+    (as under weston, whose frames the program reads off the screen): a row
+    that stands still counts as settled once it is lined up, or once it has
+    stood still longer than the program waits for the frames."""
+    still = {}
+
+    def settled():
+        looked = time.monotonic()
+        first = [outer(w) for w in ids]
+        time.sleep(0.3)
+        second = [outer(w) for w in ids]
+        if first != second:
+            still.clear()
+            return None
+        if still.get("frames") != second:
+            still.update(frames=second, since=looked)
+        lined_up = (all(r[0] == l[0] + l[2] for l, r in zip(second, second[1:]))
+                    and all(f[1] == second[0][1] for f in second))
+        return second if lined_up or time.monotonic() - still["since"] >= ROW_STILL_S else None
+    return wait_for("the row to settle", settled, timeout=ROW_STILL_S + 10)
+
+
+def root_window():
+    return int(run("xwininfo", "-root").split("Window id: ")[1].split()[0], 16)
+
+
+def work_area():
+    """The part of the screen windows may take (x, y, width, height), in device
+    pixels: the manager's _NET_WORKAREA for the first desktop, else the screen."""
+    area = prop(root_window(), "_NET_WORKAREA")
+    if area:
+        return tuple(int(v) for v in area.split(",")[:4])
+    geometry = dict(line.split("=") for line in run("xdotool", "getdisplaygeometry",
+                                                    "--shell").split())
+    return (0, 0, int(geometry["WIDTH"]), int(geometry["HEIGHT"]))
+
+
+# The control window's outer corner as designed, in device-independent pixels.
+DESIGNED_PLACE = (372, 416)
+
+
+def check_row(frames, area, scale, figures):
+    """The row as a user sees it: where the designed place and the row fit the
+    work area, there, the frames touching; where not, every frame inside the
+    work area, in order, each overlapping its left neighbour by the same
+    amount (to a pixel) where the row is wider than the work area. Tops level
+    either way."""
+    seams = [right[0] - (left[0] + left[2]) for left, right in zip(frames, frames[1:])]
+    figures["seams_px"] = seams
+    figures["tops_level"] = all(f[1] == frames[0][1] for f in frames)
+    width = sum(f[2] for f in frames)
+    height = max(f[3] for f in frames)
+    ax, ay, aw, ah = area
+    designed = tuple(round(v * scale) for v in DESIGNED_PLACE)
+    fits = designed[0] + width <= ax + aw and designed[1] + height <= ay + ah
+    figures["row_fits_as_designed"] = fits
+    check(figures["tops_level"], f"tops not level: {frames}")
+    if width <= aw:
+        check(all(s == 0 for s in seams), f"frames do not touch: gaps {seams} in {frames}")
+    else:
+        check(max(seams) < 0 and max(seams) - min(seams) <= 1,
+              f"overlaps not even in a row wider than the work area: {seams} in {frames}")
+    if fits:
+        # Managers place a frame a pixel or two off where they take the
+        # corner asked for as the client's.
+        check(abs(frames[0][0] - designed[0]) <= 2 and abs(frames[0][1] - designed[1]) <= 2,
+              f"the control window at {frames[0][:2]}, not at its designed place {designed}")
+    else:
+        inside = all(f[0] >= ax and f[1] >= ay and f[0] + f[2] <= ax + aw
+                     and f[1] + f[3] <= ay + ah for f in frames)
+        check(inside, f"a frame outside the work area {area}: {frames}")
+        check(all(r[0] > l[0] for l, r in zip(frames, frames[1:])), f"not in order: {frames}")
+
+
+def restart_manager():
+    """Restarts the session's window manager in place (openbox), as a user does
+    after changing its settings; returns once the new one manages the screen."""
+    with tempfile.TemporaryFile(mode="w+") as out:
+        # The new manager sets its check window again (the id may be the same).
+        spy = subprocess.Popen(["xprop", "-spy", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                               stdout=out, stderr=subprocess.DEVNULL)
+        try:
+            wait_for("the manager's check window", lambda: out.tell() > 0, timeout=5)
+            run("openbox", "--restart")
+
+            def back():
+                out.seek(0)
+                told = out.read().splitlines()
+                out.seek(0, os.SEEK_END)
+                return len(told) >= 2 and "window id" in told[-1]
+            wait_for("the manager back", back, timeout=10)
+        finally:
+            spy.kill()
+            spy.wait()
+
+
 def shoot_screen(path, *options):
     subprocess.run(["import", "-window", "root", *options, path], check=True, env=screen_env())
 
 
-def lines_on_screen(window, caption, scale):
-    """Lines of dark text that the screen shows in the window's list."""
+def lines_on_screen(window, rect, scale):
+    """Lines of dark text that the screen shows in the window's list at rect."""
     x, y, _, _ = client(window)
-    return text_lines((x, y), caption, scale)
+    return text_lines((x, y), rect, scale)
 
 
 def main():
@@ -236,8 +247,8 @@ def main():
     began = time.monotonic()
     # With no platform chosen the program picks the session's X display.
     try:
-        with Program(exe) as program:
-            check_run(program.proc, figures, began, screenshot, spy)
+        with Program(exe, accessible=True) as program:
+            check_run(program, figures, began, screenshot, spy)
             check(not program.noise(), f"the program printed {program.noise()}")
     finally:
         spy.close()
@@ -249,48 +260,68 @@ def check_run(program, figures, began, screenshot, spy):
     windows = wait_for("all four windows", lambda: (
         lambda found: found if all(found.values()) else None)(
             {c: visible_window(c) for c in captions}))
-    figures["up_s"] = round(time.monotonic() - began, 2)
+    up = time.monotonic()
+    figures["up_s"] = round(up - began, 2)
     ids = [windows[c] for c in captions]
+    # How long after the windows appear the control window is active, the
+    # keys a user types going to it: at once, whether or not the manager
+    # confirms the program's activations (evilwm and herbstluftwm do not).
+    if figures["wm"] not in REFUSES_ACTIVATION:
+        try:
+            wait_for("the control window active", lambda: active() == "Threads", timeout=5)
+        except Failure as failure:
+            raise Failure(f"{failure}: {active()} active after {spy.names()}") from None
+        figures["control_active_s"] = round(time.monotonic() - up, 2)
+    found = controls(program)
+    program = program.proc
     # The screen's scale, from the control window's width as designed.
     scale = client(ids[0])[2] / WINDOWS[0][1]
     figures["scale"] = round(scale, 2)
 
     # The row settles once the manager has framed the windows and the program
     # has lined them up by the real frames.
-    def settled():
-        first = [outer(w) for w in ids]
-        time.sleep(0.3)
-        second = [outer(w) for w in ids]
-        return second if first == second else None
-    frames = wait_for("the row to settle", settled, timeout=10)
+    frames = settled_row(ids)
     figures["frames"] = frames
-    seams = [right[0] - (left[0] + left[2]) for left, right in zip(frames, frames[1:])]
-    figures["seams_px"] = seams
-    figures["tops_level"] = all(f[1] == frames[0][1] for f in frames)
+    area = work_area()
+    figures["work_area"] = area
+    check_row(frames, area, scale, figures)
     figures["active_at_start"] = wait_for("an active window", active, timeout=5)
     # Each window is activated once at start-up, the control window last.
     figures["activations_at_start"] = spy.names()
     once = all(figures["activations_at_start"].count(c) <= 1 for c in captions)
 
-    check(all(s == 0 for s in seams), f"frames do not touch: gaps {seams} in {frames}")
-    check(figures["tops_level"], f"tops not level: {frames}")
     refuses = figures["wm"] in REFUSES_ACTIVATION
     check(figures["active_at_start"] == "Threads" or refuses,
           f'"{figures["active_at_start"]}" rather than the control window is active')
     check(once or figures["wm"] in FOCUSES_ON_MAP | REFUSES_ACTIVATION,
           f"a window activated twice at start-up: {figures['activations_at_start']}")
+    # A few hundred milliseconds, not one wait on the manager for each window
+    # (0.9 to 1.2 s under herbstluftwm before); loose for a loaded machine.
+    check(figures.get("control_active_s", 0) < 0.75,
+          f"the control window active only {figures.get('control_active_s')} s after the "
+          "windows appeared")
 
     if refuses:
-        check_keys_follow_active(windows, figures)
+        check_keys_follow_active(windows, found, figures)
 
     # A run started with Enter (with a click on Start where the keys may not
     # be the control window's): every line on the screen. Start activates the
     # result windows one after another, and a manager may hand the focus about
     # on its way; the one that counts is the one active once that has settled.
     if refuses:
-        click(str(windows["Threads"]), START, 1)
+        click(str(windows["Threads"]), found.start, 1)
     else:
         run("xdotool", "key", "Return")
+    # The manager restarted during the run: the row stays in line, frames
+    # touching and tops level (openbox puts every window of static gravity
+    # back its title bar's height higher, the row as one).
+    if os.environ.get("E2E_ROW_RESTART"):
+        restart_manager()
+        again = settled_row(ids)
+        figures["frames_after_restart"] = again
+        gaps = [right[0] - (left[0] + left[2]) for left, right in zip(again, again[1:])]
+        check(all(g == 0 for g in gaps) and all(f[1] == again[0][1] for f in again),
+              f"the row out of line once the manager restarted: {frames}, then {again}")
 
     def settled_active():
         first = active()
@@ -310,12 +341,13 @@ def check_run(program, figures, began, screenshot, spy):
     seen = {}
 
     def all_lines():
-        seen.update({c: lines_on_screen(windows[c], c, scale) for c in LISTS})
+        seen.update({c: lines_on_screen(windows[c], rect, scale)
+                     for c, rect in found.lists.items()})
         return all(v == N for v in seen.values())
     try:
         wait_for(f"{N} lines of each list on the screen", all_lines, timeout=20)
     except Failure:
-        own = {c: text_lines(None, c, scale, windows[c]) for c in LISTS}
+        own = {c: text_lines(None, rect, scale, windows[c]) for c, rect in found.lists.items()}
         figures["lines_in_window_image"] = own
         if figures["wm"] not in LOSES_DAMAGE or any(v != N for v in own.values()):
             raise
@@ -326,7 +358,7 @@ def check_run(program, figures, began, screenshot, spy):
         if os.environ.get("E2E_ROW_DEBUG"):
             print("row:", json.dumps(figures), flush=True)
             shoot_screen(os.environ["E2E_ROW_DEBUG"])
-            for c in LISTS:  # the windows' own contents, not the screen
+            for c in found.lists:  # the windows' own contents, not the screen
                 run("import", "-window", str(windows[c]),
                     os.environ["E2E_ROW_DEBUG"].replace(".png", f"-{c[-1]}.png"))
     if screenshot:
@@ -339,21 +371,21 @@ def check_run(program, figures, began, screenshot, spy):
     # made active stops the run.
     control = windows["Threads"]
     if refuses:
-        click(str(control), T_ARROWS[1], 4)
-        click(str(control), N_ARROWS[1], 10)
-        click(str(control), START, 1)
+        click(str(control), found.t_arrows[1], 4)
+        click(str(control), found.n_arrows[1], 10)
+        click(str(control), found.start, 1)
     else:
         run("xdotool", "windowactivate", "--sync", str(control))
         wait_for("the control window active", lambda: active() == "Threads", timeout=5)
         run("xdotool", "key", *(["Prior"] * 4), *(["plus"] * 10))
         run("xdotool", "key", "Return")
     wait_for("the run's first line",
-             lambda: lines_on_screen(windows["Thread A"], "Thread A", scale) >= 1)
+             lambda: lines_on_screen(windows["Thread A"], found.lists["Thread A"], scale) >= 1)
     run("xdotool", "key", "Escape")
     time.sleep(1.5)
-    stopped_at = lines_on_screen(windows["Thread A"], "Thread A", scale)
+    stopped_at = lines_on_screen(windows["Thread A"], found.lists["Thread A"], scale)
     time.sleep(1.5)
-    later = lines_on_screen(windows["Thread A"], "Thread A", scale)
+    later = lines_on_screen(windows["Thread A"], found.lists["Thread A"], scale)
     figures["esc_after_start_stops"] = later <= stopped_at < 2 * N
     print("row:", json.dumps(figures), flush=True)
     check(figures["esc_after_start_stops"],

@@ -22,19 +22,19 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (LISTS, N_ARROWS, T_ARROWS, Failure, Program, click,  # noqa: E402
-                       client_origin, find_window, key, text_lines, wait_for)
+from e2e_tools import (Failure, Program, click, client_origin, find_window, key,  # noqa: E402
+                       locate, text_lines, wait_for)
 
 
-def session(program, run_ms):
+def session(program, found, run_ms):
     window = find_window(program.pid, time.monotonic() + 20)
     if window is None:
         raise Failure("no control window appeared")
     origins = {caption: client_origin(wait_for(f'window "{caption}"', lambda c=caption: find_window(
-        program.pid, time.monotonic() + 1, c))) for caption in LISTS}
+        program.pid, time.monotonic() + 1, c))) for caption in found.lists}
 
     def counts():
-        return {caption: text_lines(origins[caption], caption) for caption in LISTS}
+        return {caption: text_lines(origins[caption], rect) for caption, rect in found.lists.items()}
 
     def finished_run(n):
         key(window, "Return")
@@ -44,14 +44,14 @@ def session(program, run_ms):
         except Failure:
             raise Failure(f"run of {n} not finished within {run_ms} ms: lines now {counts()}")
 
-    click(window, N_ARROWS[0], 7)
+    click(window, found.n_arrows[0], 7)
     for n in (3, 4, 5):
         if n > 3:
-            click(window, N_ARROWS[1], 1)
+            click(window, found.n_arrows[1], 1)
         finished_run(n)
 
     # T = 1000: the run would take over 5 s; Esc comes after about 0.3 s.
-    click(window, T_ARROWS[1], 9)
+    click(window, found.t_arrows[1], 9)
     key(window, "Return")
     time.sleep(0.3)
     key(window, "Escape")
@@ -61,7 +61,7 @@ def session(program, run_ms):
     later = counts()["Thread A"]
     if not stopped < 5 or later != stopped:
         raise Failure(f"the stopped run showed {stopped} lines, then {later}: not stopped early")
-    click(window, T_ARROWS[0], 9)
+    click(window, found.t_arrows[0], 9)
     finished_run(5)
     key(window, "alt+F4")
     try:
@@ -73,9 +73,12 @@ def session(program, run_ms):
 def main():
     exe = sys.argv[1]
     run_ms = int(os.environ.get("THREADS_SESSION_RUN_MS", "5000"))
+    # Found in a start of their own: the session's process is the one
+    # LeakSanitizer checks, as a user without a screen reader has it.
+    found = locate(exe)
     with Program(exe) as program:
         try:
-            code, stopped = session(program, run_ms)
+            code, stopped = session(program, found, run_ms)
         except Failure as failure:
             print(f"session: {failure}")
             return 1

@@ -1,7 +1,11 @@
 """What the end-to-end checks share: starting the real program on the X display
-they run on (under tests/xsession), driving it with xdotool, waiting, and
-reading the lines of its lists off the screen."""
+they run on (under tests/xsession), finding its controls through the
+accessibility bus as a screen reader does, reading where its windows and their
+frames stand, driving it with xdotool, waiting, and reading the lines of its
+lists off the screen."""
 
+import ctypes
+import functools
 import os
 import re
 import subprocess
@@ -18,17 +22,13 @@ ALLOWED_STDERR = [
     re.compile(r"^qt\.qpa\.xcb: "),
 ]
 
-# Arrow centres in the control window's client area (left, right arrow), and
-# the Start button's centre.
-N_ARROWS = ((16, 30), (41, 30))
-T_ARROWS = ((16, 86), (41, 86))
-START = (92, 180)
-
-# The lists inside their windows' client areas (left, top, width, height) and
-# the designed line height.
-LISTS = {"Thread A": (8, 16, 137, 217), "Thread B": (8, 16, 137, 217),
-         "Thread C": (8, 81, 137, 153)}
+# The designed line height of the lists.
 LINE_HEIGHT = 13
+
+# The captions of the four windows, the control window first.
+CAPTIONS = ("Threads", "Thread A", "Thread B", "Thread C")
+# The result windows, each with one list.
+RESULT_CAPTIONS = CAPTIONS[1:]
 
 
 class Failure(Exception):
@@ -72,9 +72,13 @@ def program_env(**extra):
 
 class Program:
     """The program under test, its stderr kept in a file; killed on exit if it
-    is still running."""
+    is still running. With accessible set, it shows itself on the accessibility
+    bus (the session's, which tests/xsession starts) as it does to a screen
+    reader, so that controls() can find its controls."""
 
-    def __init__(self, exe, **env):
+    def __init__(self, exe, accessible=False, **env):
+        if accessible:
+            env.setdefault("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1")
         self.err = tempfile.TemporaryFile(mode="w+")
         self.proc = subprocess.Popen([exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=self.err, env=program_env(**env))
@@ -142,19 +146,271 @@ def key(window, name):
     xdotool("key", "--clearmodifiers", name)
 
 
-def client_origin(window):
-    info = subprocess.run(["xwininfo", "-id", str(window)], check=True, capture_output=True,
-                          text=True).stdout
+# ---- Where the windows stand: client areas and frames, in root coordinates.
+
+def window_info(window):
+    """xwininfo's figures of a window: the absolute corner, size, border width
+    and depth, and its root and parent with -tree."""
+    info = subprocess.run(["xwininfo", "-tree", "-stats", "-id", str(window)], check=True,
+                          capture_output=True, text=True).stdout
     field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
-    return field("Absolute upper-left X"), field("Absolute upper-left Y")
+    window_id = lambda name: int(re.search(rf"{name} window id: (0x[0-9a-f]+)", info).group(1), 16)
+    return {"x": field("Absolute upper-left X"), "y": field("Absolute upper-left Y"),
+            "width": field("Width"), "height": field("Height"), "border": field("Border width"),
+            "depth": field("Depth"), "root": window_id("Root"), "parent": window_id("Parent")}
+
+
+def client(window):
+    """The client area of a window on the screen: (x, y, width, height)."""
+    info = window_info(window)
+    return info["x"], info["y"], info["width"], info["height"]
+
+
+def client_origin(window):
+    return client(window)[:2]
+
+
+def prop(window, name):
+    """A window's property as xprop prints its value; None where it has none."""
+    out = subprocess.run(["xprop", "-id", str(window), name], capture_output=True,
+                         text=True).stdout
+    return None if "not found" in out or "=" not in out else out.split("=", 1)[1].strip()
+
+
+def frame_extents(window):
+    """_NET_FRAME_EXTENTS as (left, right, top, bottom); None where the manager
+    has set none."""
+    extents = prop(window, "_NET_FRAME_EXTENTS")
+    return tuple(int(v) for v in extents.split(",")) if extents else None
+
+
+def outer(window):
+    """The visible frame (x, y, width, height): _NET_FRAME_EXTENTS where the
+    manager sets it, else the manager's window that holds the client; of a
+    32-bit manager window only its opaque part, the rest being shadow."""
+    info = window_info(window)
+    x, y, width, height = info["x"], info["y"], info["width"], info["height"]
+    extents = frame_extents(window)
+    if extents:
+        left, right, top, bottom = extents
+        return (x - left, y - top, left + width + right, top + height + bottom)
+    top_level = window
+    while info["parent"] != info["root"]:
+        top_level = info["parent"]
+        info = window_info(top_level)
+    border = info["border"]
+    if info["depth"] == 32:
+        left, top, right, bottom = opaque_frame(
+            top_level, (info["width"], info["height"]),
+            (x - info["x"], y - info["y"], width, height))
+        return (x - left, y - top, left + width + right, top + height + bottom)
+    return (info["x"] - border, info["y"] - border, info["width"] + 2 * border,
+            info["height"] + 2 * border)
+
+
+@functools.cache
+def libxcb():
+    """libxcb and libc's free, with the prototypes of the calls alpha_line
+    makes."""
+    xcb = ctypes.CDLL("libxcb.so.1")
+    xcb.xcb_connect.restype = ctypes.c_void_p
+    xcb.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+    xcb.xcb_get_setup.restype = ctypes.POINTER(ctypes.c_uint8)
+    xcb.xcb_get_setup.argtypes = [ctypes.c_void_p]
+    xcb.xcb_get_image.restype = ctypes.c_uint
+    xcb.xcb_get_image.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_int16,
+                                  ctypes.c_int16, ctypes.c_uint16, ctypes.c_uint16,
+                                  ctypes.c_uint32]
+    xcb.xcb_get_image_reply.restype = ctypes.c_void_p
+    xcb.xcb_get_image_reply.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_void_p]
+    xcb.xcb_get_image_data.restype = ctypes.POINTER(ctypes.c_uint8)
+    xcb.xcb_get_image_data.argtypes = [ctypes.c_void_p]
+    xcb.xcb_get_image_data_length.restype = ctypes.c_int
+    xcb.xcb_get_image_data_length.argtypes = [ctypes.c_void_p]
+    xcb.xcb_disconnect.argtypes = [ctypes.c_void_p]
+    libc = ctypes.CDLL(None)
+    libc.free.argtypes = [ctypes.c_void_p]
+    return xcb, libc.free
+
+
+# The byte of the connection setup that tells the server's image byte order
+# (xcb_setup_t: 8 bytes of status and versions, four 32-bit fields, two
+# 16-bit ones and two counts before it); 0 is LSBFirst, 1 MSBFirst.
+IMAGE_BYTE_ORDER_OFFSET = 30
+
+
+def alpha_line(window, x, y, width, height):
+    """The alpha of each pixel of a one-pixel line of a 32-bit window. Read
+    through libxcb, since the command-line tools drop the alpha."""
+    xcb, free = libxcb()
+    connection = xcb.xcb_connect(None, None)
+    try:
+        # The pixel is a 32-bit value with the alpha in its high byte, stored
+        # in the server's byte order: last of the four bytes on an LSBFirst
+        # server, first on an MSBFirst one.
+        at = 3 if xcb.xcb_get_setup(connection)[IMAGE_BYTE_ORDER_OFFSET] == 0 else 0
+        cookie = xcb.xcb_get_image(connection, 2, window, x, y, width, height, 0xFFFFFFFF)
+        reply = xcb.xcb_get_image_reply(connection, cookie, None)
+        if not reply:
+            raise Failure(f"no image of window {window:#x}")
+        try:
+            if xcb.xcb_get_image_data_length(reply) < width * height * 4:
+                raise Failure(f"image of window {window:#x} not 32 bits a pixel")
+            data = xcb.xcb_get_image_data(reply)
+            return [data[i * 4 + at] for i in range(width * height)]
+        finally:
+            free(reply)
+    finally:
+        xcb.xcb_disconnect(connection)
+
+
+def opaque_frame(frame, size, client_rect):
+    """Left, top, right, bottom of the opaque part of a 32-bit manager window
+    around the client (at client_rect inside it), along the lines through the
+    client's middle: such a window may draw a translucent shadow (weston's
+    does), and the frame a user sees is what is opaque."""
+    cx, cy, cw, ch = client_rect
+    row = alpha_line(frame, 0, cy + ch // 2, size[0], 1)
+    column = alpha_line(frame, cx + cw // 2, 0, 1, size[1])
+
+    def opaque(line, indices):
+        count = 0
+        for i in indices:
+            if line[i] != 255:
+                break
+            count += 1
+        return count
+    return (opaque(row, range(cx - 1, -1, -1)), opaque(column, range(cy - 1, -1, -1)),
+            opaque(row, range(cx + cw, size[0])), opaque(column, range(cy + ch, size[1])))
+
+
+# ---- The controls, as the accessibility bus shows them.
+
+# How the controls the checks press or read are named on the bus: the role and
+# name of each, under its window; an arrow under its spin button.
+N_SPIN, T_SPIN = "Количество элементов массива", "Интервал создания элементов"
+DOWN, UP = "Уменьшить", "Увеличить"
+START_NAME, STOP_NAME = "Запуск потоков", "Завершение потоков"
+
+
+class Controls:
+    """Where the controls stand in their windows' client areas, in the
+    screen's pixels, as the program tells a screen reader: the Start and Stop
+    buttons' centres, the arrows' centres of N and T (left, right), and each
+    result window's list (left, top, width, height). A control keeps its place
+    in its window, so what one process showed holds for the next one of the
+    same build."""
+
+    def __init__(self, places):
+        # (caption, role, name[, role, name of a part]) → (left, top, width, height)
+        self.places = places
+        self.start = self.centre("Threads", "push button", START_NAME)
+        self.stop = self.centre("Threads", "push button", STOP_NAME)
+        self.n_arrows = tuple(self.centre("Threads", "spin button", N_SPIN, "push button", arrow)
+                              for arrow in (DOWN, UP))
+        self.t_arrows = tuple(self.centre("Threads", "spin button", T_SPIN, "push button", arrow)
+                              for arrow in (DOWN, UP))
+        self.lists = {c: self.rect(c, "list") for c in RESULT_CAPTIONS}
+        # The label that shows N, whatever it reads.
+        self.n_label = self.rect("Threads", "label", next(
+            key[2] for key in places if key[:2] == ("Threads", "label") and key[2].startswith("N = ")))
+
+    def rect(self, caption, *path):
+        """The rectangle of the one control found by path: its role and name
+        in the window (the name may be left out where the role is unique),
+        then, for a part of it, the part's name."""
+        found = [place for key, place in self.places.items()
+                 if key[0] == caption and key[1:1 + len(path)] == path]
+        if len(found) != 1:
+            raise Failure(f"{len(found)} controls in {caption!r} match {path!r}: "
+                          f"{sorted(k for k in self.places if k[0] == caption)}")
+        return found[0]
+
+    def centre(self, caption, *path):
+        left, top, width, height = self.rect(caption, *path)
+        return (left + width // 2, top + height // 2)
+
+
+def _accessible_places(pid):
+    """The places of the controls of the program pid on the accessibility bus,
+    in its windows' client areas, in the units the bus tells them; and the
+    control window's width in those units. None until all four windows are
+    there."""
+    import pyatspi  # only where a check finds controls: it needs the bus
+
+    apps = [a for a in pyatspi.Registry.getDesktop(0)
+            if a is not None and a.get_process_id() == pid]
+    if len(apps) != 1:
+        return None
+    frames = {f.name: f for f in apps[0]
+              if f is not None and f.getRole() == pyatspi.ROLE_FRAME}
+    if not all(c in frames for c in CAPTIONS):
+        return None
+
+    def extents(node):
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return box.x, box.y, box.width, box.height
+
+    places = {}
+    for caption in CAPTIONS:
+        frame = frames[caption]
+        corner = extents(frame)
+
+        def walk(node, key):
+            """Each control under node, keyed by its window, its role and name,
+            and for an arrow also its spin button's."""
+            for child in node:
+                if child is None:
+                    continue
+                path = key + (child.getRoleName(), child.name.strip())
+                x, y, width, height = extents(child)
+                places[path] = (x - corner[0], y - corner[1], width, height)
+                if child.getRole() == pyatspi.ROLE_SPIN_BUTTON:
+                    walk(child, path)
+                elif child.getRole() != pyatspi.ROLE_LIST:  # not the lines
+                    walk(child, key)
+        walk(frame, (caption,))
+        # The window may move meanwhile (a manager places it): read again.
+        if extents(frame) != corner:
+            return None
+        if caption == "Threads":
+            control_width = corner[2]
+    return places, control_width
+
+
+def controls(program, timeout=TIMEOUT):
+    """The Controls of a Program started with accessible=True, read once its
+    control window is on the screen."""
+    window = wait_for("the control window", lambda: find_window(
+        program.pid, time.monotonic() + 1), timeout)
+
+    def located():
+        if program.proc.poll() is not None:
+            raise Failure(f"the program ended with code {program.proc.returncode}")
+        return _accessible_places(program.pid)
+    places, width = wait_for("the program's windows on the accessibility bus", located, timeout)
+    # The bus may tell places in units of the program (a scaled screen, where
+    # Qt scales), not in the screen's pixels: the control window's width on
+    # the screen gives the ratio.
+    ratio = client(window)[2] / width
+    return Controls({path: tuple(round(v * ratio) for v in place)
+                     for path, place in places.items()})
+
+
+def locate(exe, **env):
+    """The Controls of the program exe, read from a start of its own for the
+    checks that start it many times: each of those then starts as it would
+    for a user without a screen reader."""
+    with Program(exe, accessible=True, **env) as program:
+        return controls(program)
 
 
 def screen_env():
     """The environment that reaches the screen the user sees: in a Wayland
     session (tests/xsession with weston) the display weston draws on, since
     Xwayland's own root window holds no image."""
-    outer = os.environ.get("THREADS_OUTER_DISPLAY")
-    return dict(os.environ, DISPLAY=outer) if outer else None
+    display = os.environ.get("THREADS_OUTER_DISPLAY")
+    return dict(os.environ, DISPLAY=display) if display else None
 
 
 def grab(x, y, width, height, window="root"):
@@ -172,12 +428,13 @@ def grab(x, y, width, height, window="root"):
             for r in range(h)]
 
 
-def text_lines(origin, caption, scale=1.0, window=None):
-    """How many lines of dark text stand in the list of the result window
-    whose client area starts at origin on the screen, on a screen that shows
-    the designed pixels scale times as large; or, given the window, in the
-    window's own image, whatever the screen shows."""
-    left, top, width, height = (round(v * scale) for v in LISTS[caption])
+def text_lines(origin, rect, scale=1.0, window=None):
+    """How many lines of dark text stand in the list at rect (left, top,
+    width, height: Controls.lists) in the client area that starts at origin on
+    the screen, on a screen that shows the designed pixels scale times as
+    large; or, given the window, in the window's own image, whatever the
+    screen shows."""
+    left, top, width, height = rect
     inset_x, inset_y = round(3 * scale), round(2 * scale)
     x, y = left + inset_x, top + inset_y
     if window is None:

@@ -120,7 +120,7 @@ private slots:
     void threadCListDescribedByItsLabels();
     void progressBarOffersNoAction();
     void spinButtonsLabelledByTheirLabels();
-    void startActivatesEachResultWindowOnce();
+    void startActivatesThreadCOnly();
     void newLineAnnouncedOnlyWithTheFocus_data();
     void newLineAnnouncedOnlyWithTheFocus();
     void threadCResultsAnnouncedWhileActive();
@@ -540,9 +540,10 @@ void tst_Accessible::spinButtonsLabelledByTheirLabels()
     QVERIFY(labels.contains(QStringLiteral("N = 11 элемент(ов)")));
 }
 
-// Start shows the three result windows and activates each of them once, in
-// order, ending with "Thread C" active.
-void tst_Accessible::startActivatesEachResultWindowOnce()
+// Start shows the three result windows and activates "Thread C" alone, once:
+// the focus does not pass through "Thread A" and "Thread B" on its way, where
+// a user would see it and a screen reader announce each.
+void tst_Accessible::startActivatesThreadCOnly()
 {
     for (TForm *form : {static_cast<TForm *>(Form1), static_cast<TForm *>(Form2),
                         static_cast<TForm *>(Form3), static_cast<TForm *>(Form4)})
@@ -562,7 +563,7 @@ void tst_Accessible::startActivatesEachResultWindowOnce()
         QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 20000));
         // Long enough for any activation still asked for to arrive.
         QTest::qWait(300);
-        QCOMPARE(activations.order, QStringList({"Form2", "Form3", "Form4"}));
+        QCOMPARE(activations.order, QStringList({"Form4"}));
         QVERIFY(Form4->Widget()->isActiveWindow());
         QCOMPARE(QApplication::focusWidget(), Form4->ListBox1);
         Form1->Widget()->activateWindow();

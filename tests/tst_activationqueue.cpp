@@ -6,8 +6,8 @@
 
 using platform_detail::ActivationQueue;
 
-// The activations a program asks for, one window at a time: each window asked
-// for is activated once, in the order asked, whatever is asked meanwhile.
+// The activations a program asks for: of the windows asked for in one pass of
+// the event loop only the last is activated, once; a later pass waits for it.
 class tst_ActivationQueue : public QObject
 {
     Q_OBJECT
@@ -15,8 +15,9 @@ class tst_ActivationQueue : public QObject
 private slots:
     void init();
     void cleanup();
-    void eachOnceInOrder_data();
-    void eachOnceInOrder();
+    void lastOfABatchOnly_data();
+    void lastOfABatchOnly();
+    void laterBatchWaitsItsTurn();
     void refusedWindowHoldsNoOneUp();
 
 private:
@@ -58,21 +59,21 @@ void tst_ActivationQueue::cleanup()
     QTest::qWait(ActivationQueue::Instance()->Bound() + 50);
 }
 
-void tst_ActivationQueue::eachOnceInOrder_data()
+void tst_ActivationQueue::lastOfABatchOnly_data()
 {
     // Windows asked for, by name; "-" hides the next one before its turn, "x"
     // deletes it.
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<QStringList>("activated");
-    QTest::newRow("three at once") << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c"};
+    QTest::newRow("three at once") << QStringList{"a", "b", "c"} << QStringList{"c"};
     QTest::newRow("asked again moves to the end")
-            << QStringList{"a", "b", "c", "b"} << QStringList{"a", "c", "b"};
-    QTest::newRow("hidden before its turn") << QStringList{"a", "-b", "c"} << QStringList{"a", "c"};
-    QTest::newRow("deleted before its turn")
-            << QStringList{"a", "xb", "c"} << QStringList{"a", "c"};
+            << QStringList{"a", "b", "c", "b"} << QStringList{"b"};
+    QTest::newRow("hidden before its turn") << QStringList{"a", "-b", "c"} << QStringList{"c"};
+    QTest::newRow("the last hidden") << QStringList{"a", "b", "-c"} << QStringList{"b"};
+    QTest::newRow("the last deleted") << QStringList{"a", "b", "xc"} << QStringList{"b"};
 }
 
-void tst_ActivationQueue::eachOnceInOrder()
+void tst_ActivationQueue::lastOfABatchOnly()
 {
     QFETCH(QStringList, asked);
     QFETCH(QStringList, activated);
@@ -107,10 +108,26 @@ void tst_ActivationQueue::eachOnceInOrder()
     QCOMPARE(m_activated, activated);
 }
 
+void tst_ActivationQueue::laterBatchWaitsItsTurn()
+{
+    // Asked for in two passes: each batch's window is activated once, in the
+    // order asked.
+    QWidget *a = Window("a");
+    QWidget *b = Window("b");
+    Window("other");
+    QTRY_COMPARE(QGuiApplication::focusWindow()->title(), QString("other"));
+    m_activated.clear();
+    ActivationQueue::Instance()->Request(a);
+    QTimer::singleShot(0, [b] { ActivationQueue::Instance()->Request(b); });
+    QTRY_VERIFY_WITH_TIMEOUT(b->isActiveWindow(), 5000);
+    QTest::qWait(ActivationQueue::Instance()->Bound() + 50);
+    QCOMPARE(m_activated, (QStringList{"a", "b"}));
+}
+
 void tst_ActivationQueue::refusedWindowHoldsNoOneUp()
 {
     // A window that never takes the focus is given the bound, then the next
-    // one's turn comes.
+    // batch's turn comes.
     QWidget *refusing = Window("refusing");
     refusing->windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus);
     QWidget *next = Window("next");
@@ -119,7 +136,7 @@ void tst_ActivationQueue::refusedWindowHoldsNoOneUp()
     m_activated.clear();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("requestActivate\\(\\) called for"));
     ActivationQueue::Instance()->Request(refusing);
-    ActivationQueue::Instance()->Request(next);
+    QTimer::singleShot(0, [next] { ActivationQueue::Instance()->Request(next); });
     QTRY_VERIFY_WITH_TIMEOUT(next->isActiveWindow(), 5000);
     QCOMPARE(m_activated, QStringList{"next"});
 }

@@ -125,6 +125,10 @@ void tst_FrameProbe::frame_data()
     QTest::newRow("weston 32-bit, Thread C") << QString(WestonThreadC) << margins(6, 27, 6, 6);
     QTest::newRow("i3, no extents") << QString(I3) << margins(2, 18, 2, 2);
     QTest::newRow("bspwm, no frame window") << QString(Bspwm) << margins(0, 0, 0, 0);
+    // bspwm's border_width 2, drawn as the client's own X border: on both
+    // sides, not once.
+    QTest::newRow("bspwm, the client's own border")
+            << QString(Bspwm) + " client=372,416,185,241,2,24" << margins(2, 2, 2, 2);
 
     // Before the frame is known.
     QTest::newRow("not yet mapped") << QString("viewable=0") << std::optional<QMargins>();

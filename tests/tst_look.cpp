@@ -7,7 +7,8 @@
 #include <QtTest>
 
 // The four windows as designed: sizes, border, title-bar buttons, colours and
-// font; every caption whole in its control with the font in use; the pictures.
+// font; every control in its place; every caption whole in its control with
+// the font in use; the pictures.
 class tst_Look : public QObject
 {
     Q_OBJECT
@@ -19,6 +20,8 @@ private slots:
 
     void windows_data();
     void windows();
+    void places_data();
+    void places();
     void captionsFit_data();
     void captionsFit();
     void pictures_data();
@@ -85,6 +88,68 @@ void tst_Look::windows()
     const QList<QSize> iconSizes = window->windowIcon().availableSizes();
     QVERIFY(iconSizes.contains(QSize(32, 32)));
     QVERIFY(iconSizes.contains(QSize(64, 64)));
+}
+
+void tst_Look::places_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("place"); // left, top, width, height in the parent
+
+    const auto row = [](const char *control, const char *parent, int left, int top, int width,
+                        int height) {
+        QTest::newRow(control) << control << parent << QRect(left, top, width, height);
+    };
+    row("GroupBoxCountThreads", "Form1", 0, 0, 185, 57);
+    row("UpDownN", "GroupBoxCountThreads", 8, 22, 41, 17);
+    row("Label2", "GroupBoxCountThreads", 64, 24, 96, 13);
+    row("GroupBoxInterval", "Form1", 0, 56, 185, 57);
+    row("UpDownT", "GroupBoxInterval", 8, 22, 41, 17);
+    row("Label4", "GroupBoxInterval", 64, 24, 101, 13);
+    row("GroupBoxThreads", "Form1", 0, 112, 185, 129);
+    row("ProgressBarThreads", "GroupBoxThreads", 16, 28, 150, 17);
+    row("BitBtnStart", "GroupBoxThreads", 16, 56, 153, 25);
+    row("BitBtnStop", "GroupBoxThreads", 16, 88, 153, 25);
+
+    row("GroupBoxA", "Form2", 0, 0, 153, 241);
+    row("ListBoxA", "GroupBoxA", 8, 16, 137, 217);
+
+    row("GroupBoxB", "Form3", 0, 0, 153, 241);
+    row("ListBoxB", "GroupBoxB", 8, 16, 137, 217);
+
+    row("GroupBoxC1", "Form4", 0, 0, 154, 65);
+    row("Labelmin", "GroupBoxC1", 8, 16, 81, 13);
+    row("Labelaverage", "GroupBoxC1", 8, 32, 51, 13);
+    row("Labelmax", "GroupBoxC1", 8, 48, 84, 13);
+    row("GroupBoxC2", "Form4", 0, 65, 154, 175);
+    row("ListBox1", "GroupBoxC2", 8, 16, 137, 153);
+}
+
+// Every control of the four windows where it is designed, in the parent it
+// is designed in. A label sizes itself to its caption, as wide as the font in
+// use draws it: there the width may differ by the rounding of a few glyphs.
+void tst_Look::places()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, parent);
+    QFETCH(QRect, place);
+
+    QList<QWidget *> found;
+    for (QWidget *form : {Form1->Widget(), Form2->Widget(), Form3->Widget(), Form4->Widget()})
+        found += form->findChildren<QWidget *>(control);
+    QCOMPARE(found.size(), 1);
+    const QWidget *widget = found.first();
+    QVERIFY(widget->parentWidget());
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+    QCOMPARE(widget->pos(), place.topLeft());
+    QCOMPARE(widget->height(), place.height());
+    if (qobject_cast<const TLabel *>(widget))
+        QVERIFY2(qAbs(widget->width() - place.width()) <= 3,
+                 qPrintable(QStringLiteral("%1 px wide, designed %2 px")
+                                    .arg(widget->width())
+                                    .arg(place.width())));
+    else
+        QCOMPARE(widget->width(), place.width());
 }
 
 // Every caption measured with the font its control draws it in. A label sizes

@@ -2,7 +2,11 @@
 
 #include "Form.h"
 #include "FormEvents.h"
+#include "RowFit.h"
 #include "WindowSystem.h"
+
+#include <QScreen>
+#include <QWidget>
 
 #include <utility>
 
@@ -99,22 +103,34 @@ void RowArranger::PlaceByRealFrames(const QList<TForm *> &row)
 {
     if (!WindowSystem::CanPlaceWindows())
         return;
-    // Where the form before was just put: the window system may not have
-    // moved it yet.
-    std::optional<QRect> neighbour = WindowSystem::ActualOuter(row[0]->Widget());
-    for (qsizetype i = 1; i < row.size(); ++i) {
-        TForm *form = row[i];
-        const std::optional<QRect> mine = WindowSystem::ActualOuter(form->Widget());
-        if (!neighbour || !mine) {
-            form->SetTop(row[i - 1]->Top());
-            form->SetLeft(row[i - 1]->Left() + row[i - 1]->Width());
-            neighbour = mine;
-            continue;
+    QList<QRect> outers;
+    for (TForm *form : row) {
+        const std::optional<QRect> outer = WindowSystem::ActualOuter(form->Widget());
+        if (!outer) {
+            // A form not framed in time: the row by the frames known so far.
+            for (qsizetype i = 1; i < row.size(); ++i) {
+                row[i]->SetTop(row[0]->Top());
+                row[i]->SetLeft(row[i - 1]->Left() + row[i - 1]->Width());
+            }
+            return;
         }
-        const QPoint corner(neighbour->right() + 1, neighbour->top());
-        form->MoveOuterTo(corner, mine->size());
-        neighbour = QRect(corner, mine->size());
+        outers.append(*outer);
     }
+    // Inside the work area of the first form's screen, in device pixels.
+    QWidget *first = row[0]->Widget();
+    const qreal ratio = first->devicePixelRatioF();
+    const QRect available = first->screen()->availableGeometry();
+    const QRect area((QPointF(available.topLeft()) * ratio).toPoint(),
+                     (QSizeF(available.size()) * ratio).toSize());
+    QList<QSize> sizes;
+    for (const QRect &outer : outers)
+        sizes.append(outer.size());
+    const QList<QPoint> corners = RowFit::Place(area, outers[0].topLeft(), sizes);
+    // The first form too, where it stands: every form of the row is given
+    // the same gravity, so that a window manager started again puts them
+    // all back alike.
+    for (qsizetype i = 0; i < row.size(); ++i)
+        row[i]->MoveOuterTo(corners[i], sizes[i]);
 }
 
 } // namespace platform_detail

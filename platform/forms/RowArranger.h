@@ -14,7 +14,7 @@ class TForm;
 namespace platform_detail {
 
 // Lines forms up in a row to the right of the first, tops level, each frame
-// touching the one before it to the device pixel: at once, by the frames
+// touching the one before it to the device pixel, kept on the screen: at once, by the frames
 // known so far, and again once the real frames are known. The real frames
 // are waited for without blocking: looked at whenever the window system tells
 // of a change (X11: a window configured, mapped, reparented or its extents
@@ -39,7 +39,10 @@ private:
     void Look();
     // The next look, no later than in ms milliseconds.
     void LookWithin(int ms);
-    // Moves row[1…] by the real frames, each to the right of the one before.
+    // Moves the row by the real frames, each to the right of the one before,
+    // the whole row inside its screen's work area (RowFit): where the first
+    // stands if it fits there, else moved left and up as far as it must, the
+    // windows overlapping evenly where it is wider.
     static void PlaceByRealFrames(const QList<TForm *> &row);
 
     QList<TForm *> m_forms;

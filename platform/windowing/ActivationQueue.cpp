@@ -7,6 +7,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <utility>
+
 namespace platform_detail {
 
 ActivationQueue *ActivationQueue::Instance()
@@ -63,39 +66,67 @@ void ActivationQueue::Request(QWidget *window)
 {
     m_pending.removeAll(window);
     m_pending.append(window);
-    if (!m_awaited)
-        Next();
+    // The rest of the batch comes in the same pass of the event loop.
+    if (!m_awaited && !std::exchange(m_batchOpen, true))
+        QTimer::singleShot(0, this, &ActivationQueue::Next);
 }
 
 void ActivationQueue::Next()
 {
     m_bound.stop();
     m_awaited = nullptr;
-    while (!m_pending.isEmpty()) {
-        const QPointer<QWidget> window = m_pending.takeFirst();
+    // The batch waits until the manager has put each of its windows on the
+    // screen (a few milliseconds; bounded): managers that focus every window
+    // they map (fluxbox, evilwm) would otherwise take the focus from the
+    // window activated to the last one they map.
+    const bool unmapped = std::any_of(m_pending.cbegin(), m_pending.cend(), [](const auto &window) {
+        return window && window->isVisible() && window->windowHandle()
+                && !window->windowHandle()->isExposed();
+    });
+    if (unmapped && m_mapLooks++ < 60) {
+        m_batchOpen = true;
+        QTimer::singleShot(5, this, &ActivationQueue::Next);
+        return;
+    }
+    m_mapLooks = 0;
+    m_batchOpen = false;
+    QPointer<QWidget> last;
+    for (const QPointer<QWidget> &window : std::exchange(m_pending, {})) {
         if (!window || !window->isVisible())
             continue;
         // Raised only now: some managers (xfwm4) give the focus to a window
         // that is raised, out of the order asked.
         window->raise();
-        // The active window takes no new focus, so no answer would come.
-        if (window->isActiveWindow())
-            continue;
-        m_awaited = window;
-        window->activateWindow();
-        m_bound.start();
-        return;
+        last = window;
     }
+    // The active window takes no new focus, so no answer would come.
+    if (!last || last->isActiveWindow())
+        return;
+    m_awaited = last;
+    last->activateWindow();
+    // Where the user is working in this program, the request goes out at
+    // once as a user's action too: managers that ignore an application's
+    // request (evilwm, herbstluftwm) carry it out without the bound's wait.
+    AskAsUser(false);
+    m_bound.start();
 }
 
 // The window manager has not activated the awaited window in time, and Qt,
 // which takes its own request for the grant, counts it active while the keys
-// go elsewhere. Where the input focus is in one of this program's windows, it
-// is moved to the awaited one, as a client that has the focus may do: a
-// manager that allows it lets it stand; one that refuses (weston's gives every
-// such focus back) sends the focus where it wants it, and Qt follows that.
-// Either way Qt's active window is the one that gets the keys.
+// go elsewhere. Where the input focus is in one of this program's windows, so
+// that the user is working in it, the request is made again as one that
+// carries out a user's action (source 2: evilwm ignores an application's
+// request and keeps showing the window it activated last), and the focus is
+// moved to the awaited window, as a client that has the focus may do: a
+// manager that allows it lets it stand; one that refuses (weston's gives
+// every such focus back) sends the focus where it wants it, and Qt follows
+// that. Either way Qt's active window is the one that gets the keys.
 void ActivationQueue::Refused()
+{
+    AskAsUser(true);
+}
+
+void ActivationQueue::AskAsUser(bool moveFocus)
 {
     x11::Connection *x = x11::Connection::OfApplication();
     QWindow *handle = m_awaited ? m_awaited->windowHandle() : nullptr;
@@ -110,8 +141,22 @@ void ActivationQueue::Refused()
         ours = ours || (window->handle() && xcb_window_t(window->winId()) == focused);
     if (!ours)
         return;
-    xcb_set_input_focus(x->Raw(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(handle->winId()),
-                        XCB_CURRENT_TIME);
+    const xcb_window_t id = xcb_window_t(handle->winId());
+    if (const xcb_window_t root = x->Root(id)) {
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = id;
+        message.type = x->Atom(x11::AtomName::NetActiveWindow);
+        message.data.data32[0] = 2; // a user's action
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        message.data.data32[2] = focused;
+        xcb_send_event(x->Raw(), false, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&message));
+    }
+    if (moveFocus)
+        xcb_set_input_focus(x->Raw(), XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
     x->Flush();
 }
 

@@ -337,7 +337,12 @@ void WindowSystem::MoveFrameTo(QWidget *window, QPoint outer)
         xcb_change_property(x->Raw(), XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS,
                             XCB_ATOM_WM_SIZE_HINTS, 32, uint32_t(hints.size()), hints.constData());
     }
-    const QPoint at = outer + (frame ? QPoint(frame->left(), frame->top()) : QPoint());
+    // A window's place is that of its own X border's outer corner (bspwm
+    // draws its border so), inside the manager's frame.
+    const auto own = x->Ask(xcb_get_geometry_reply, xcb_get_geometry(x->Raw(), id));
+    const int border = own ? own->border_width : 0;
+    const QPoint at = outer + (frame ? QPoint(frame->left(), frame->top()) : QPoint())
+            - QPoint(border, border);
     const uint32_t values[] = {uint32_t(at.x()), uint32_t(at.y())};
     xcb_configure_window(x->Raw(), id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     x->Flush();
@@ -353,7 +358,9 @@ void WindowSystem::ClearOpacity(QWidget *window)
     Connection *x = X11();
     if (!x || !window->windowHandle())
         return;
-    xcb_delete_property(x->Raw(), Native(window), x->Atom(AtomName::NetWmWindowOpacity));
+    const uint32_t opaque = 0xffffffff;
+    xcb_change_property(x->Raw(), XCB_PROP_MODE_REPLACE, Native(window),
+                        x->Atom(AtomName::NetWmWindowOpacity), XCB_ATOM_CARDINAL, 32, 1, &opaque);
     x->Flush();
 }
 

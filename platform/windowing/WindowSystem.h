@@ -62,14 +62,19 @@ public:
     // outer. Asynchronous: the window manager carries it out.
     static void MoveFrameTo(QWidget *window, QPoint outer);
 
-    // Raises and activates the shown top-level window once every window asked
-    // for before it has taken the input focus (or a short bound has passed):
-    // each window asked for is raised and activated once, in the order asked.
-    // Asking again for a window still waiting moves it to the end.
+    // Raises and activates the shown top-level window. The windows asked for
+    // in one pass of the event loop are raised in the order asked and only
+    // the last is activated: the focus goes to it directly, not through the
+    // others. A later pass waits until that window has taken the input focus
+    // (or a short bound has passed). Asking again for a window still waiting
+    // moves it to the end.
     static void Activate(QWidget *window);
 
-    // Marks the top-level window as no longer translucent: a compositing
-    // window manager draws it opaque again, as a window that never was.
+    // Marks the top-level window as no longer translucent: full opacity is
+    // written, not the property deleted. Some compositors (Enlightenment's)
+    // keep the last translucent value of a window whose property is deleted,
+    // and a window faded in from 0 then stays invisible; every compositor
+    // draws a window of full opacity as an opaque one.
     static void ClearOpacity(QWidget *window);
 
     // Hands requests queued for the window system over at once. Needed after

@@ -14,7 +14,7 @@ namespace {
 // The names of AtomName, in its order.
 constexpr const char *AtomNames[] = {
         "_NET_FRAME_EXTENTS",       "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED",
-        "_NET_SUPPORTING_WM_CHECK", "_NET_WM_WINDOW_OPACITY",
+        "_NET_SUPPORTING_WM_CHECK", "_NET_WM_WINDOW_OPACITY",     "_NET_ACTIVE_WINDOW",
 };
 
 // The application's connection, owned by the application object: it goes

@@ -18,6 +18,7 @@ enum class AtomName {
     NetSupported,
     NetSupportingWmCheck,
     NetWmWindowOpacity,
+    NetActiveWindow,
 };
 
 // One X connection as the layer uses it: the atoms it needs, interned once
@@ -63,7 +64,7 @@ public:
 
 private:
     xcb_connection_t *m_connection;
-    std::array<xcb_atom_t, 5> m_atoms{};
+    std::array<xcb_atom_t, 6> m_atoms{};
 };
 
 } // namespace platform_detail::x11

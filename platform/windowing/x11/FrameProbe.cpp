@@ -79,8 +79,12 @@ std::optional<QMargins> Frame(const FrameReplies &replies)
     // put the client into.
     if (!replies.geometryRead)
         return std::nullopt;
-    if (!replies.reparented)
-        return QMargins();
+    // A client not put into a window of the manager's: its own X border, on
+    // every side (bspwm draws its border so).
+    if (!replies.reparented) {
+        const int border = replies.client.border;
+        return QMargins(border, border, border, border);
+    }
     if (replies.top.depth == 32) {
         return OpaqueFrame(replies.alphaRow, replies.alphaColumn,
                            QSize(replies.top.width, replies.top.height),

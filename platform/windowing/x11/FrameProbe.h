@@ -87,7 +87,8 @@ std::optional<QMargins> OpaqueFrame(const QList<uint8_t> &row, const QList<uint8
                                     QSize size, QRect client);
 
 // The frame a user sees, from all the replies: the manager's extents where it
-// sets them; else nothing where the client is not reparented; else the opaque
+// sets them; else the client's own X border where it is not reparented (none
+// at all, or bspwm's border_width on every side); else the opaque
 // part of a 32-bit manager's window, or all of a 24-bit one. Empty until the
 // window is viewable and, for a 32-bit frame, drawn.
 std::optional<QMargins> Frame(const FrameReplies &replies);

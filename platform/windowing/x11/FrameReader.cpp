@@ -54,7 +54,13 @@ FrameReplies ReadFrame(const Connection &connection, xcb_window_t client)
     replies.reparented = top != client;
     replies.topWindow = top;
     if (!replies.reparented) {
+        // A manager that frames no window may draw a border as the client's
+        // own X border (bspwm).
+        const auto own = connection.Ask(xcb_get_geometry_reply, xcb_get_geometry(c, client));
+        if (!own)
+            return replies;
         replies.geometryRead = true;
+        replies.client = GeometryOf(*own);
         return replies;
     }
     const auto outer = connection.Ask(xcb_get_geometry_reply, xcb_get_geometry(c, top));
