@@ -290,8 +290,11 @@ def hear_announcements(check, activations, press, thread_a, thread_c):
     pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
     before = len(activations)
     press.doAction([press.getName(i) for i in range(press.nActions)].index("Press"))
-    # Start's own activations end on "Thread C"; then the user goes to "Thread A".
-    wait_for("Start's activations", lambda: "Thread C" in activations[before:], 10)
+    # Start's own activation ends on "Thread C" (where the keys of the last
+    # step may have left it already); then the user goes to "Thread A".
+    wait_for("Start's activations", lambda: "Thread C" in activations[before:]
+             or (activations and activations[-1] == "Thread C"), 10)
+    pump(0.5)  # any activation still on its way
     wait_for("two lines in Thread A", lambda: len(lines(thread_a)) >= 2)
     activate_by_name(thread_a)
     lst = find_one(thread_a, pyatspi.ROLE_LIST)
