@@ -11,7 +11,8 @@
 //   startup_all_ms      spawn → first Expose of the last of the four windows
 //                       ("Threads", "Thread A", "Thread B", "Thread C"); with
 //                       --windows=4 only
-//   run_cpu_ms          the CPU time of that run
+//   run_cpu_ms          the CPU time of that run, in ticks of /proc/PID/stat
+//   run_cpu_exact_ms    the same from every thread's exact run time
 //
 //   bench_process --exe=PATH [--n=100] [--bare] [--windows=1|4]
 //                 [--workers=NAME,…] [--shot=FILE]
@@ -40,6 +41,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -152,6 +154,53 @@ double CpuMillis(pid_t pid)
     }
     return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
+
+// The CPU time each thread of the process has run so far, in ns, by thread id
+// (/proc/PID/task/TID/schedstat: exact, where /proc/PID/stat counts ticks of
+// 10 ms).
+std::map<std::string, double> ThreadRuntimes(pid_t pid)
+{
+    std::map<std::string, double> runtimes;
+    const std::string proc = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(proc, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        std::ifstream in(it->path().string() + "/schedstat");
+        double ns = 0;
+        if (in >> ns)
+            runtimes[it->path().filename().string()] = ns;
+    }
+    return runtimes;
+}
+
+// Follows the CPU time of every thread of a process through a stretch of
+// time, the threads that end in it included: each is read at every Sample,
+// and a thread that ends loses only what it ran after its last reading
+// (a worker's last steps, some microseconds).
+class CpuFollower
+{
+public:
+    explicit CpuFollower(pid_t pid) : m_pid(pid), m_start(ThreadRuntimes(pid)) { }
+    void Sample()
+    {
+        for (const auto &[tid, ns] : ThreadRuntimes(m_pid))
+            m_last[tid] = std::max(m_last[tid], ns);
+    }
+    double Millis() const
+    {
+        double ns = 0;
+        for (const auto &[tid, last] : m_last) {
+            const auto start = m_start.find(tid);
+            ns += last - (start == m_start.end() ? 0 : start->second);
+        }
+        return ns / 1e6;
+    }
+
+private:
+    pid_t m_pid;
+    std::map<std::string, double> m_start;
+    std::map<std::string, double> m_last;
+};
 
 double PeakRssMib(pid_t pid)
 {
@@ -331,21 +380,34 @@ int main(int argc, char *argv[])
 
     // Past the fade-in, and settled.
     std::this_thread::sleep_for(bare ? 1000ms : 600ms);
-    double rss = 0, cpu = 0, wall = 0, runCpu = 0;
+    double rss = 0, cpu = 0, wall = 0, runCpu = 0, runCpuExact = 0;
     if (!bare) {
         for (int i = 10; i < n; ++i)
             session.Click(window, upNX, upNY);
         std::this_thread::sleep_for(300ms);
 
         const double cpuStart = CpuMillis(pid);
+        CpuFollower follower(pid);
         const Clock::time_point start = Clock::now();
         session.Click(window, startX, startY);
-        if (!WaitUntil([&] { return WorkerCount(pid) > 0; }, 5s))
+        if (!WaitUntil(
+                    [&] {
+                        follower.Sample();
+                        return WorkerCount(pid) > 0;
+                    },
+                    5s))
             Fail("Start made no workers");
-        if (!WaitUntil([&] { return WorkerCount(pid) == 0; }, n * 100ms + 10s))
+        if (!WaitUntil(
+                    [&] {
+                        follower.Sample();
+                        return WorkerCount(pid) == 0;
+                    },
+                    n * 100ms + 10s))
             Fail("the run did not end");
         wall = Millis(Clock::now() - start);
+        follower.Sample();
         runCpu = CpuMillis(pid) - cpuStart;
+        runCpuExact = follower.Millis();
         cpu = 100.0 * runCpu / wall;
         if (wall < n * 100.0)
             Fail("the run was shorter than N × T: clicks were lost");
@@ -377,8 +439,9 @@ int main(int argc, char *argv[])
     if (windows == 4)
         std::printf(", \"startup_all_ms\": %.3f", startupAll);
     if (!bare)
-        std::printf(", \"cpu_percent_of_run\": %.4f, \"run_wall_ms\": %.1f, \"run_cpu_ms\": %.1f",
-                    cpu, wall, runCpu);
+        std::printf(", \"cpu_percent_of_run\": %.4f, \"run_wall_ms\": %.1f, \"run_cpu_ms\": %.1f, "
+                    "\"run_cpu_exact_ms\": %.3f",
+                    cpu, wall, runCpu, runCpuExact);
     std::printf("}\n");
     return 0;
 }

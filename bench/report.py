@@ -111,14 +111,15 @@ def process_figures(smoke, threads):
         four = last_json(run([process, f"--exe={bare4}", "--windows=4", "--bare"]))
         for key in ("startup_ms", "peak_rss_mib", "close_latency_ms", "cpu_percent_of_run"):
             add(key, ours[key])
-        add("run_cpu_vs_peer_ratio", ours["run_cpu_ms"] / max(theirs["run_cpu_ms"], 1e-9))
+        add("run_cpu_vs_peer_ratio",
+            ours["run_cpu_exact_ms"] / max(theirs["run_cpu_exact_ms"], 1e-9))
         add("startup_vs_peer_ratio", ours["startup_all_ms"] / theirs["startup_all_ms"])
         add("peak_rss_vs_peer_ratio", ours["peak_rss_mib"] / theirs["peak_rss_mib"])
         add("startup_vs_bare4_ratio", ours["startup_all_ms"] / four["startup_all_ms"])
         add("peak_rss_vs_bare4_ratio", ours["peak_rss_mib"] / four["peak_rss_mib"])
         add("(program: start-up to four windows ms)", ours["startup_all_ms"])
-        add("(program: run CPU ms)", ours["run_cpu_ms"])
-        add("(peer: run CPU ms)", theirs["run_cpu_ms"])
+        add("(program: run CPU ms)", ours["run_cpu_exact_ms"])
+        add("(peer: run CPU ms)", theirs["run_cpu_exact_ms"])
         add("(peer: start-up to four windows ms)", theirs["startup_all_ms"])
         add("(peer: peak RSS MiB)", theirs["peak_rss_mib"])
         add("(four bare windows: start-up ms)", four["startup_all_ms"])
