@@ -181,22 +181,28 @@ void tst_ListBox::addRepaintsOnlyTheNewLine()
 }
 
 // The scroll bar, repainted piece by piece as the lines come in, shows on
-// screen what it shows when drawn whole, whether the view is at the top or
-// scrolled to the end.
+// screen what it shows when it is then repainted whole, whether the view is
+// at the top or scrolled to the end.
 void tst_ListBox::scrollBarInPartsLooksWhole()
 {
     QScrollBar *bar = m_list->verticalScrollBar();
     QWidget *window = m_list->window();
+    // The bar as the window shows it, in device pixels.
+    const auto shownBar = [&] {
+        const qreal ratio = window->devicePixelRatio();
+        const QRect at(bar->mapTo(window, QPoint()) * ratio, bar->size() * ratio);
+        return window->screen()
+                ->grabWindow(window->winId())
+                .toImage()
+                .copy(at)
+                .convertToFormat(QImage::Format_RGB32);
+    };
     const auto check = [&](const QString &when) {
         Flush();
-        const QPoint at = bar->mapTo(window, QPoint());
-        const QImage shown
-                = window->screen()
-                          ->grabWindow(window->winId(), at.x(), at.y(), bar->width(), bar->height())
-                          .toImage()
-                          .convertToFormat(QImage::Format_RGB32);
-        const QImage whole = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QVERIFY2(shown == whole, qPrintable(when));
+        const QImage inParts = shownBar();
+        bar->repaint();
+        const QImage whole = shownBar();
+        QVERIFY2(inParts == whole, qPrintable(when));
     };
     for (int i = 0; i < 100; ++i) {
         m_list->Items()->Add(Line(i));
