@@ -1,16 +1,57 @@
-// A bare Qt Widgets program: one window, titled and sized as the control
-// window, nothing else. bench_process measures it beside the real program, as
-// the reference for what any Qt program costs to start and to keep.
+// A bare Qt Widgets program: the control window alone (bench_bare), or the
+// program's four windows (bench_bare4), each titled and sized as the
+// program's, nothing in them. bench_process measures it beside the real
+// program, as the reference for what any Qt program costs to start and to keep.
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QWidget>
+
+#ifndef BARE_WINDOWS
+#define BARE_WINDOWS 1
+#endif
+
+namespace {
+
+// Closing the first window ends the program, as closing the control window does.
+class Window : public QWidget
+{
+public:
+    bool main = false;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        event->accept();
+        if (main)
+            QCoreApplication::quit();
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Threads"));
-    window.setFixedSize(185, 241);
-    window.show();
+    struct Design
+    {
+        const char *title;
+        int width, height;
+    };
+    const Design designs[] = {
+            {"Threads", 185, 241},
+            {"Thread A", 153, 241},
+            {"Thread B", 153, 241},
+            {"Thread C", 154, 240},
+    };
+    Window windows[BARE_WINDOWS];
+    windows[0].main = true;
+    for (int i = 0; i < BARE_WINDOWS; ++i) {
+        windows[i].setWindowTitle(QString::fromUtf8(designs[i].title));
+        windows[i].setFixedSize(designs[i].width, designs[i].height);
+        if (BARE_WINDOWS > 1)
+            windows[i].move(372 + 190 * i, 416);
+        windows[i].show();
+    }
     return app.exec();
 }

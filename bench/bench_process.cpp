@@ -8,10 +8,18 @@
 //   cpu_percent_of_run  CPU time of the process ÷ wall time over that run
 //   close_latency_ms    WM_DELETE_WINDOW to the control window while a run
 //                       pauses at T = 10000 → the process has exited
+//   startup_all_ms      spawn → first Expose of the last of the four windows
+//                       ("Threads", "Thread A", "Thread B", "Thread C"); with
+//                       --windows=4 only
+//   run_cpu_ms          the CPU time of that run, in ticks of /proc/PID/stat
+//   run_cpu_exact_ms    the same from every thread's exact run time
 //
-//   bench_process --exe=PATH [--n=100] [--bare] [--shot=FILE]
+//   bench_process --exe=PATH [--n=100] [--bare] [--windows=1|4]
+//                 [--workers=NAME,…] [--shot=FILE]
 // --bare: the program is a bare window (no run); measures start-up, memory
 // after a second of idling, and close latency.
+// --workers: the names of the worker threads, where they do not bear the
+// process's own name (QThread names its threads after their objects).
 // Prints one JSON object. DISPLAY must name a display with a window manager.
 
 #include <X11/Xatom.h>
@@ -26,15 +34,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char **environ;
 
@@ -102,16 +113,23 @@ std::string ReadLine(const std::string &path)
 // Threads of the process besides its main thread that bear the process's
 // own name: the workers. Qt names the threads it starts (its event reader,
 // its pool of painting threads), so they do not count.
+std::vector<std::string> workerNames;
+
 int WorkerCount(pid_t pid)
 {
     const std::string proc = "/proc/" + std::to_string(pid);
-    const std::string name = ReadLine(proc + "/comm");
+    const std::string own = ReadLine(proc + "/comm");
+    const auto isWorker = [&](const std::string &name) {
+        if (workerNames.empty())
+            return name == own;
+        return std::find(workerNames.begin(), workerNames.end(), name) != workerNames.end();
+    };
     int count = 0;
     std::error_code error;
     for (auto it = std::filesystem::directory_iterator(proc + "/task", error);
          !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         if (it->path().filename() != std::to_string(pid)
-            && ReadLine(it->path().string() + "/comm") == name)
+            && isWorker(ReadLine(it->path().string() + "/comm")))
             ++count;
     }
     return count;
@@ -136,6 +154,53 @@ double CpuMillis(pid_t pid)
     }
     return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
+
+// The CPU time each thread of the process has run so far, in ns, by thread id
+// (/proc/PID/task/TID/schedstat: exact, where /proc/PID/stat counts ticks of
+// 10 ms).
+std::map<std::string, double> ThreadRuntimes(pid_t pid)
+{
+    std::map<std::string, double> runtimes;
+    const std::string proc = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(proc, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        std::ifstream in(it->path().string() + "/schedstat");
+        double ns = 0;
+        if (in >> ns)
+            runtimes[it->path().filename().string()] = ns;
+    }
+    return runtimes;
+}
+
+// Follows the CPU time of every thread of a process through a stretch of
+// time, the threads that end in it included: each is read at every Sample,
+// and a thread that ends loses only what it ran after its last reading
+// (a worker's last steps, some microseconds).
+class CpuFollower
+{
+public:
+    explicit CpuFollower(pid_t pid) : m_pid(pid), m_start(ThreadRuntimes(pid)) { }
+    void Sample()
+    {
+        for (const auto &[tid, ns] : ThreadRuntimes(m_pid))
+            m_last[tid] = std::max(m_last[tid], ns);
+    }
+    double Millis() const
+    {
+        double ns = 0;
+        for (const auto &[tid, last] : m_last) {
+            const auto start = m_start.find(tid);
+            ns += last - (start == m_start.end() ? 0 : start->second);
+        }
+        return ns / 1e6;
+    }
+
+private:
+    pid_t m_pid;
+    std::map<std::string, double> m_start;
+    std::map<std::string, double> m_last;
+};
 
 double PeakRssMib(pid_t pid)
 {
@@ -169,7 +234,18 @@ public:
     // Waits for the first Expose of a top-level window titled title.
     Window WaitExposed(const std::string &title, Clock::time_point deadline)
     {
+        Clock::time_point at;
+        return WaitAllExposed({title}, deadline, at);
+    }
+
+    // Waits until a top-level window of each title has had an Expose; the
+    // window of the first title, exposed at firstAt.
+    Window WaitAllExposed(std::vector<std::string> titles, Clock::time_point deadline,
+                          Clock::time_point &firstAt)
+    {
         const int fd = ConnectionNumber(m_display);
+        Window first = 0;
+        const std::string firstTitle = titles.front();
         while (Clock::now() < deadline) {
             while (XPending(m_display)) {
                 XEvent event;
@@ -177,15 +253,24 @@ public:
                 if (event.type == CreateNotify && event.xcreatewindow.parent == m_root) {
                     XSelectInput(m_display, event.xcreatewindow.window, ExposureMask);
                     XFlush(m_display);
-                } else if (event.type == Expose
-                           && WindowName(m_display, event.xexpose.window) == title) {
-                    return event.xexpose.window;
+                } else if (event.type == Expose) {
+                    const std::string name = WindowName(m_display, event.xexpose.window);
+                    const auto it = std::find(titles.begin(), titles.end(), name);
+                    if (it == titles.end())
+                        continue;
+                    if (name == firstTitle) {
+                        first = event.xexpose.window;
+                        firstAt = Clock::now();
+                    }
+                    titles.erase(it);
+                    if (titles.empty())
+                        return first;
                 }
             }
             pollfd p{fd, POLLIN, 0};
             poll(&p, 1, 5);
         }
-        Fail("no window \"" + title + "\" was exposed in time");
+        Fail("no window \"" + titles.front() + "\" was exposed in time");
     }
 
     // Clicks the left button at (x, y) of window's client area.
@@ -259,6 +344,7 @@ int main(int argc, char *argv[])
     std::string exe, shot;
     int n = 100;
     bool bare = false;
+    int windows = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--exe=", 6) == 0)
             exe = argv[i] + 6;
@@ -268,33 +354,61 @@ int main(int argc, char *argv[])
             shot = argv[i] + 7;
         else if (std::strcmp(argv[i], "--bare") == 0)
             bare = true;
+        else if (std::strncmp(argv[i], "--windows=", 10) == 0)
+            windows = std::atoi(argv[i] + 10);
+        else if (std::strncmp(argv[i], "--workers=", 10) == 0) {
+            std::istringstream names(argv[i] + 10);
+            std::string name;
+            while (std::getline(names, name, ','))
+                workerNames.push_back(name);
+        }
     }
-    if (exe.empty() || n < 1 || n > 100)
-        Fail("usage: bench_process --exe=PATH [--n=1..100] [--bare] [--shot=FILE]");
+    if (exe.empty() || n < 1 || n > 100 || (windows != 1 && windows != 4))
+        Fail("usage: bench_process --exe=PATH [--n=1..100] [--bare] [--windows=1|4] "
+             "[--workers=NAME,…] [--shot=FILE]");
 
     Session session;
     const Clock::time_point spawned = Clock::now();
     const pid_t pid = Spawn(exe);
-    const Window window = session.WaitExposed("Threads", spawned + 10s);
-    const double startup = Millis(Clock::now() - spawned);
+    std::vector<std::string> titles = {"Threads"};
+    if (windows == 4)
+        titles.insert(titles.end(), {"Thread A", "Thread B", "Thread C"});
+    Clock::time_point controlExposed;
+    const Window window = session.WaitAllExposed(titles, spawned + 10s, controlExposed);
+    const double startupAll = Millis(Clock::now() - spawned);
+    const double startup = Millis(controlExposed - spawned);
 
     // Past the fade-in, and settled.
     std::this_thread::sleep_for(bare ? 1000ms : 600ms);
-    double rss = 0, cpu = 0, wall = 0;
+    double rss = 0, cpu = 0, wall = 0, runCpu = 0, runCpuExact = 0;
     if (!bare) {
         for (int i = 10; i < n; ++i)
             session.Click(window, upNX, upNY);
         std::this_thread::sleep_for(300ms);
 
         const double cpuStart = CpuMillis(pid);
+        CpuFollower follower(pid);
         const Clock::time_point start = Clock::now();
         session.Click(window, startX, startY);
-        if (!WaitUntil([&] { return WorkerCount(pid) > 0; }, 5s))
+        if (!WaitUntil(
+                    [&] {
+                        follower.Sample();
+                        return WorkerCount(pid) > 0;
+                    },
+                    5s))
             Fail("Start made no workers");
-        if (!WaitUntil([&] { return WorkerCount(pid) == 0; }, n * 100ms + 10s))
+        if (!WaitUntil(
+                    [&] {
+                        follower.Sample();
+                        return WorkerCount(pid) == 0;
+                    },
+                    n * 100ms + 10s))
             Fail("the run did not end");
         wall = Millis(Clock::now() - start);
-        cpu = 100.0 * (CpuMillis(pid) - cpuStart) / wall;
+        follower.Sample();
+        runCpu = CpuMillis(pid) - cpuStart;
+        runCpuExact = follower.Millis();
+        cpu = 100.0 * runCpu / wall;
         if (wall < n * 100.0)
             Fail("the run was shorter than N × T: clicks were lost");
 
@@ -322,8 +436,12 @@ int main(int argc, char *argv[])
 
     std::printf("{\"startup_ms\": %.3f, \"peak_rss_mib\": %.3f, \"close_latency_ms\": %.3f",
                 startup, rss, close);
+    if (windows == 4)
+        std::printf(", \"startup_all_ms\": %.3f", startupAll);
     if (!bare)
-        std::printf(", \"cpu_percent_of_run\": %.4f, \"run_wall_ms\": %.1f", cpu, wall);
+        std::printf(", \"cpu_percent_of_run\": %.4f, \"run_wall_ms\": %.1f, \"run_cpu_ms\": %.1f, "
+                    "\"run_cpu_exact_ms\": %.3f",
+                    cpu, wall, runCpu, runCpuExact);
     std::printf("}\n");
     return 0;
 }

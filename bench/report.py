@@ -5,6 +5,10 @@ Run through bench/run, which builds the benchmarks and provides the X display.
   --json   also print, as the last line, one JSON object with the figures
   --smoke  run each benchmark once and briefly: proves they work, measures
            nothing worth keeping
+  --build=DIR  take the program and its own benchmarks (threads,
+               bench/bench_sync, bench/bench_run) from another Release build
+               tree, an older one for figures before a change; the peer, the
+               bare references and bench_process still come from this one
 """
 
 import json
@@ -29,7 +33,15 @@ TARGETS = {
     "startup_ms": (100, "process start → control window exposed"),
     "peak_rss_mib": (40, "peak RSS through a run of N 100"),
     "cpu_percent_of_run": (1, "CPU ÷ wall over a run of N 100, T 100"),
+    "run_cpu_vs_peer_ratio": (0.25, "run's CPU ÷ the plain-Qt peer's, N 100, T 100"),
+    "startup_vs_peer_ratio": (None, "start-up to four windows ÷ the peer's"),
+    "peak_rss_vs_peer_ratio": (None, "peak RSS ÷ the peer's"),
+    "startup_vs_bare4_ratio": (1.0, "start-up to four windows ÷ four bare Qt windows'"),
+    "peak_rss_vs_bare4_ratio": (1.05, "peak RSS ÷ four bare Qt windows'"),
 }
+
+# The plain-Qt peer's worker threads, named after their QThread objects.
+PEER_WORKERS = "--workers=Producer,Checker,Orderer"
 
 
 def run(args):
@@ -41,10 +53,10 @@ def last_json(text):
     return json.loads(text.strip().splitlines()[-1])
 
 
-def sync_figures(smoke):
+def sync_figures(smoke, build):
     reps = 1 if smoke else 5
     calls = 2000 if smoke else 100000
-    out = run([os.path.join(BENCH, "bench_sync"), f"--calls={calls}",
+    out = run([os.path.join(build, "bench", "bench_sync"), f"--calls={calls}",
                f"--benchmark_repetitions={reps}", "--benchmark_format=json"])
     runs = {}
     for entry in json.loads(out)["benchmarks"]:
@@ -60,8 +72,8 @@ def sync_figures(smoke):
     }
 
 
-def run_figures(smoke):
-    args = [os.path.join(BENCH, "bench_run")]
+def run_figures(smoke, build):
+    args = [os.path.join(build, "bench", "bench_run")]
     args += ["--runs=1", "--n=3"] if smoke else ["--runs=7", "--n=20"]
     figures = last_json(run(args))
     return {
@@ -71,30 +83,65 @@ def run_figures(smoke):
     }
 
 
-def process_figures(smoke):
-    processes = 1 if smoke else 5
-    threads = os.path.join(BUILD, "threads")
+def process_figures(smoke, threads):
+    """The program, the plain-Qt peer and the bare references, run in turn:
+    each pair of the program and the peer runs one after the other, in
+    alternating order, so that both meet the same load of the machine; a
+    ratio is taken within each pair."""
+    pairs = 1 if smoke else 7
+    n = "--n=10" if smoke else "--n=100"
+    process = os.path.join(BENCH, "bench_process")
+    peer = os.path.join(BENCH, "bench_peer")
     bare = os.path.join(BENCH, "bench_bare")
+    bare4 = os.path.join(BENCH, "bench_bare4")
     found = {}
-    for _ in range(processes):
-        one = last_json(run([os.path.join(BENCH, "bench_process"), f"--exe={threads}",
-                             "--n=10" if smoke else "--n=100"]))
+
+    def add(key, value):
+        found.setdefault(key, []).append(value)
+
+    for i in range(pairs):
+        ours_args = [process, f"--exe={threads}", "--windows=4", n]
+        peer_args = [process, f"--exe={peer}", "--windows=4", PEER_WORKERS, n]
+        if i % 2 == 0:
+            ours = last_json(run(ours_args))
+            theirs = last_json(run(peer_args))
+        else:
+            theirs = last_json(run(peer_args))
+            ours = last_json(run(ours_args))
+        four = last_json(run([process, f"--exe={bare4}", "--windows=4", "--bare"]))
         for key in ("startup_ms", "peak_rss_mib", "close_latency_ms", "cpu_percent_of_run"):
-            found.setdefault(key, []).append(one[key])
-        reference = last_json(run([os.path.join(BENCH, "bench_process"), f"--exe={bare}",
-                                   "--bare"]))
-        for key in ("startup_ms", "peak_rss_mib", "close_latency_ms"):
-            found.setdefault(f"(bare Qt program: {key})", []).append(reference[key])
+            add(key, ours[key])
+        add("run_cpu_vs_peer_ratio",
+            ours["run_cpu_exact_ms"] / max(theirs["run_cpu_exact_ms"], 1e-9))
+        add("startup_vs_peer_ratio", ours["startup_all_ms"] / theirs["startup_all_ms"])
+        add("peak_rss_vs_peer_ratio", ours["peak_rss_mib"] / theirs["peak_rss_mib"])
+        add("startup_vs_bare4_ratio", ours["startup_all_ms"] / four["startup_all_ms"])
+        add("peak_rss_vs_bare4_ratio", ours["peak_rss_mib"] / four["peak_rss_mib"])
+        add("(program: start-up to four windows ms)", ours["startup_all_ms"])
+        add("(program: run CPU ms)", ours["run_cpu_exact_ms"])
+        add("(peer: run CPU ms)", theirs["run_cpu_exact_ms"])
+        add("(peer: start-up to four windows ms)", theirs["startup_all_ms"])
+        add("(peer: peak RSS MiB)", theirs["peak_rss_mib"])
+        add("(four bare windows: start-up ms)", four["startup_all_ms"])
+        add("(four bare windows: RSS MiB)", four["peak_rss_mib"])
+        if i < (1 if smoke else 5):
+            reference = last_json(run([process, f"--exe={bare}", "--bare"]))
+            for key in ("startup_ms", "peak_rss_mib", "close_latency_ms"):
+                add(f"(bare Qt program: {key})", reference[key])
     return found
 
 
 def main():
     smoke = "--smoke" in sys.argv[1:]
     want_json = "--json" in sys.argv[1:]
+    build = BUILD
+    for arg in sys.argv[1:]:
+        if arg.startswith("--build="):
+            build = os.path.abspath(arg[len("--build="):])
     figures = {}
-    figures.update(sync_figures(smoke))
-    figures.update(run_figures(smoke))
-    figures.update(process_figures(smoke))
+    figures.update(sync_figures(smoke, build))
+    figures.update(run_figures(smoke, build))
+    figures.update(process_figures(smoke, os.path.join(build, "threads")))
 
     rows = []
     for key, values in figures.items():

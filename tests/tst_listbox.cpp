@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -69,6 +70,7 @@ private slots:
     void linesAndScrollBar_data();
     void linesAndScrollBar();
     void addRepaintsOnlyTheNewLine();
+    void scrollBarInPartsLooksWhole();
     void clickSelectsALine();
     void clearEmptiesTheView();
     void activationFocusesTheList();
@@ -176,6 +178,44 @@ void tst_ListBox::addRepaintsOnlyTheNewLine()
         if (i > 17)
             QVERIFY2(!(QRegion(bar->rect()) - paints.Region(bar)).isEmpty(), qPrintable(at));
     }
+}
+
+// The scroll bar, repainted piece by piece as the lines come in, shows on
+// screen what it shows when it is then repainted whole, whether the view is
+// at the top or scrolled to the end.
+void tst_ListBox::scrollBarInPartsLooksWhole()
+{
+    QScrollBar *bar = m_list->verticalScrollBar();
+    QWidget *window = m_list->window();
+    // The bar as the window shows it, in device pixels.
+    const auto shownBar = [&] {
+        const qreal ratio = window->devicePixelRatio();
+        const QRect at(bar->mapTo(window, QPoint()) * ratio, bar->size() * ratio);
+        return window->screen()
+                ->grabWindow(window->winId())
+                .toImage()
+                .copy(at)
+                .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto check = [&](const QString &when) {
+        Flush();
+        const QImage inParts = shownBar();
+        bar->repaint();
+        const QImage whole = shownBar();
+        QVERIFY2(inParts == whole, qPrintable(when));
+    };
+    for (int i = 0; i < 100; ++i) {
+        m_list->Items()->Add(Line(i));
+        Flush();
+        if (i % 10 == 9 && bar->isVisible())
+            check(QStringLiteral("%1 lines").arg(i + 1));
+    }
+    bar->setValue(bar->maximum());
+    for (int i = 100; i < 140; ++i) {
+        m_list->Items()->Add(Line(i));
+        Flush();
+    }
+    check(QStringLiteral("scrolled, 140 lines"));
 }
 
 void tst_ListBox::clickSelectsALine()

@@ -34,9 +34,13 @@ private slots:
 void tst_ProgressBar::repaintsOnlyWhenItsLookChanges_data()
 {
     QTest::addColumn<int>("max");
+    QTest::newRow("N = 1") << 1;
     QTest::newRow("N = 3") << 3;
+    QTest::newRow("N = 7") << 7;
     QTest::newRow("N = 20") << 20;
+    QTest::newRow("N = 37") << 37;
     QTest::newRow("N = 100") << 100;
+    QTest::newRow("N = 1000, more positions than pixels") << 1000;
 }
 
 void tst_ProgressBar::repaintsOnlyWhenItsLookChanges()

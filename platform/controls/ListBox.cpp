@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -16,12 +17,15 @@
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionSlider>
 
+#include <optional>
+
 namespace {
 
 // The list's scroll bar. Each new line past the view changes its range; it
 // repaints only when that changes what it shows. Under the Windows style,
 // whose slider is a flat bevelled button over a fixed pattern, it repaints
-// only the part of the slider that moved, not the whole bar.
+// only the part of the slider that moved, and then draws only the parts of
+// the bar (slider, pages, arrows) that the repaint touches.
 class LineScrollBar : public QScrollBar
 {
 public:
@@ -41,7 +45,7 @@ protected:
         }
         if (now.slider == m_painted.slider)
             return;
-        if (style()->name().compare(QLatin1String("windows"), Qt::CaseInsensitive) != 0) {
+        if (!WindowsStyle()) {
             QScrollBar::sliderChange(change);
             return;
         }
@@ -55,8 +59,22 @@ protected:
 
     void paintEvent(QPaintEvent *event) override
     {
-        QScrollBar::paintEvent(event);
+        if (!PaintTouched(event->region()))
+            QScrollBar::paintEvent(event);
         m_painted = Current();
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        m_option.reset();
+        m_windows = -1;
+        QScrollBar::changeEvent(event);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        m_option.reset();
+        QScrollBar::resizeEvent(event);
     }
 
 private:
@@ -73,10 +91,67 @@ private:
         }
     };
 
-    Look Current() const
+    bool WindowsStyle() const
     {
+        if (m_windows < 0)
+            m_windows = style()->name().compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;
+        return m_windows == 1;
+    }
+
+    // The style option the slider's place is reckoned from: the parts that
+    // change with the lines (range, steps, position) are filled in afresh,
+    // the rest is made again only after a change of size, state, palette or
+    // style.
+    const QStyleOptionSlider &Option() const
+    {
+        if (!m_option) {
+            m_option.emplace();
+            initStyleOption(&*m_option);
+        }
+        m_option->minimum = minimum();
+        m_option->maximum = maximum();
+        m_option->sliderPosition = sliderPosition();
+        m_option->sliderValue = value();
+        m_option->singleStep = singleStep();
+        m_option->pageStep = pageStep();
+        return *m_option;
+    }
+
+    // Draws only the parts of the bar that region touches, where it does not
+    // touch them all and no part is held down; false where the whole bar is
+    // to be painted as usual.
+    bool PaintTouched(const QRegion &region) const
+    {
+        if (!WindowsStyle() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton)
+            return false;
         QStyleOptionSlider option;
         initStyleOption(&option);
+        QStyle::SubControls touched = QStyle::SC_None;
+        bool all = true;
+        for (QStyle::SubControl part :
+             {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubPage,
+              QStyle::SC_ScrollBarAddPage, QStyle::SC_ScrollBarFirst, QStyle::SC_ScrollBarLast,
+              QStyle::SC_ScrollBarSlider}) {
+            const QRect rect = style()->subControlRect(QStyle::CC_ScrollBar, &option, part, this);
+            if (rect.isEmpty())
+                continue;
+            if (region.intersects(rect))
+                touched |= part;
+            else
+                all = false;
+        }
+        if (all)
+            return false;
+        option.subControls = touched;
+        option.activeSubControls = QStyle::SC_None;
+        QPainter painter(const_cast<LineScrollBar *>(this));
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+        return true;
+    }
+
+    Look Current() const
+    {
+        const QStyleOptionSlider &option = Option();
         Look look;
         look.valid = true;
         look.slider = style()->subControlRect(QStyle::CC_ScrollBar, &option,
@@ -89,6 +164,8 @@ private:
 
     // What the last paint showed.
     Look m_painted;
+    mutable std::optional<QStyleOptionSlider> m_option;
+    mutable int m_windows = -1; // under the Windows style: 1, not: 0, unknown: -1
 };
 
 } // namespace
@@ -256,6 +333,21 @@ void TListBox::paintEvent(QPaintEvent *event)
         PaintLine(painter, i);
 }
 
+namespace {
+
+// The glyph run of a line's text, laid out for painter's font and transform,
+// so that painting it lays it out no more.
+QStaticText GlyphRun(const QString &text, const QPainter &painter)
+{
+    QStaticText glyphs(text);
+    glyphs.setTextFormat(Qt::PlainText);
+    glyphs.setPerformanceHint(QStaticText::AggressiveCaching);
+    glyphs.prepare(painter.transform(), painter.font());
+    return glyphs;
+}
+
+} // namespace
+
 // A line is plain text, painted from a cached glyph run where an item view
 // places an item's text, on the selection colour when it is selected.
 void TListBox::PaintLine(QPainter &painter, int index)
@@ -275,12 +367,13 @@ void TListBox::PaintLine(QPainter &painter, int index)
         return;
     const QFontMetrics metrics = fontMetrics();
     if (entry.elidedTo != textRect.width()) {
-        const QString shown = metrics.horizontalAdvance(entry.text) > textRect.width()
-                ? metrics.elidedText(entry.text, Qt::ElideRight, textRect.width())
-                : entry.text;
-        entry.glyphs = QStaticText(shown);
-        entry.glyphs.setTextFormat(Qt::PlainText);
-        entry.glyphs.setPerformanceHint(QStaticText::AggressiveCaching);
+        // One layout of the line, for the painter as it stands: its width
+        // tells whether it fits; only a line that does not is laid out again,
+        // elided.
+        entry.glyphs = GlyphRun(entry.text, painter);
+        if (qRound(entry.glyphs.size().width()) > textRect.width())
+            entry.glyphs = GlyphRun(
+                    metrics.elidedText(entry.text, Qt::ElideRight, textRect.width()), painter);
         entry.elidedTo = textRect.width();
     }
     const QRect placed = QStyle::alignedRect(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter,

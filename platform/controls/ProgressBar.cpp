@@ -26,6 +26,7 @@ void TProgressBar::changeEvent(QEvent *event)
         || event->type() == QEvent::ActivationChange) {
         m_backdrop = QPixmap();
         m_lastBar = QImage();
+        m_lastKey = -2;
     }
     QWidget::changeEvent(event);
 }
@@ -40,6 +41,7 @@ void TProgressBar::resizeEvent(QResizeEvent *event)
 {
     m_backdrop = QPixmap();
     m_lastBar = QImage();
+    m_lastKey = -2;
     QWidget::resizeEvent(event);
 }
 
@@ -82,6 +84,17 @@ void TProgressBar::Repaint()
 {
     if (!isVisible()) {
         m_lastBar = QImage();
+        m_lastKey = -2;
+        update();
+        return;
+    }
+    const qint64 key = ChunkKey();
+    if (key >= 0) {
+        if (key == m_lastKey && m_keyMin == m_min && m_keyMax == m_max)
+            return;
+        m_lastKey = key;
+        m_keyMin = m_min;
+        m_keyMax = m_max;
         update();
         return;
     }
@@ -90,6 +103,23 @@ void TProgressBar::Repaint()
         return;
     m_lastBar = std::move(bar);
     update();
+}
+
+qint64 TProgressBar::ChunkKey() const
+{
+    if (style()->name().compare(QLatin1String("windows"), Qt::CaseInsensitive) != 0)
+        return -1;
+    const QStyleOptionProgressBar option = Option();
+    if (option.minimum == option.maximum)
+        return -1; // a busy bar moves by itself
+    const int chunk = style()->pixelMetric(QStyle::PM_ProgressBarChunkWidth, &option, this);
+    const QRect contents = style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
+    if (chunk <= 1 || contents.width() <= 0)
+        return -1;
+    // The chunks the bar has room for, and those of them the position fills.
+    const qint64 room = (contents.width() + chunk) / chunk;
+    const qint64 span = qint64(option.maximum) - option.minimum;
+    return (qint64(option.progress) - option.minimum) * room / span;
 }
 
 QImage TProgressBar::RenderBar() const

@@ -37,6 +37,10 @@ private:
     QImage RenderBar() const;
     // Asks for a repaint unless the bar would look exactly as it does now.
     void Repaint();
+    // Under the Windows style, which draws a bar of whole chunks and at most
+    // one part chunk, what the drawn bar depends on: the chunks that the
+    // position fills (with min and max); -1 under another style.
+    qint64 ChunkKey() const;
     QStyleOptionProgressBar Option() const;
 
     // What the parent shows behind the bar, which shows through the corners
@@ -46,6 +50,11 @@ private:
     // The bar as last asked to be painted; many positions look alike (a
     // chunked bar moves a chunk at a time), and those need no repaint.
     QImage m_lastBar;
+    // The same, told by the chunk key where the style has one, without
+    // rendering the bar; -2 for none yet.
+    qint64 m_lastKey = -2;
+    int m_keyMin = 0;
+    int m_keyMax = 0;
 
     int m_min = 0;
     int m_max = 100;

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -85,14 +86,33 @@ void SyncHub::Call(const std::function<void()> &fn)
     lock.unlock();
     if (wake)
         WakeUi();
-    // A round trip takes some microseconds: watching for the end a little
-    // while spares the worker being put to sleep and woken again, which costs
-    // as much as the round trip itself. The hand-off still ends under m_mutex.
-    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    for (int i = 1; !request.done.load(std::memory_order_acquire); ++i) {
-        if (i % 64 == 0 && std::chrono::steady_clock::now() > spinUntil)
-            break;
-        CpuRelax();
+    // To a UI thread that is awake a round trip takes some microseconds:
+    // watching for the end a little while spares the worker being put to
+    // sleep and woken again, which costs as much as the round trip itself.
+    // A UI thread asleep takes longer than the watch to wake; once watches
+    // keep missing, a worker watches only at every 2nd, 4th, … 64th call,
+    // to find out when they pay again. The hand-off still ends under m_mutex.
+    const unsigned misses = m_watchMisses.load(std::memory_order_relaxed);
+    bool watch = misses < 2;
+    if (!watch) {
+        const unsigned every = 1u << std::min(misses - 1, 6u);
+        watch = m_unwatched.fetch_add(1, std::memory_order_relaxed) + 1 >= every;
+    }
+    if (watch) {
+        m_unwatched.store(0, std::memory_order_relaxed);
+        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        bool seen = true;
+        for (int i = 1; !request.done.load(std::memory_order_acquire); ++i) {
+            if (i % 64 == 0 && std::chrono::steady_clock::now() > spinUntil) {
+                seen = false;
+                break;
+            }
+            CpuRelax();
+        }
+        if (seen)
+            m_watchMisses.store(0, std::memory_order_relaxed);
+        else if (misses < 64)
+            m_watchMisses.store(misses + 1, std::memory_order_relaxed);
     }
     lock.lock();
     m_changed.wait(lock, [&] { return request.done.load(std::memory_order_relaxed); });

@@ -25,7 +25,10 @@ public:
     static bool IsUiThread();
 
     // Worker side: queue fn, wake the UI thread, block until fn has run there.
-    // Rethrows what fn threw.
+    // Rethrows what fn threw. The worker watches for the end a moment before
+    // it sleeps, as long as such watches see the end in time; while they do
+    // not (a UI thread that sleeps takes longer to wake than the watch
+    // lasts), it watches again only now and then, at ever longer intervals.
     void Call(const std::function<void()> &fn);
 
     // Worker side: the worker's body has ended.
@@ -73,6 +76,11 @@ private:
     bool m_wakePosted = false;
     bool m_uiWaiting = false; // the UI thread waits in WaitEnded
     std::atomic<bool> m_refusing{false}; // written under m_mutex
+    // Watches that ended before the call did, one after the other, and the
+    // calls made since the last watch. Any worker reads and writes them
+    // without the mutex: they choose only whether a worker spins.
+    std::atomic<unsigned> m_watchMisses{0};
+    std::atomic<unsigned> m_unwatched{0};
 };
 
 } // namespace platform_detail

@@ -152,6 +152,9 @@ xcb_window_t Existing(QWidget *window)
 
 void WindowSystem::ChoosePlatform()
 {
+    // Qt reads it once, when it connects to the X server.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY"))
         return;
     qputenv("QT_QPA_PLATFORM", "xcb");

@@ -24,6 +24,12 @@ public:
     // Picks the Qt platform before the Qt application is made: X (xcb)
     // wherever an X display is there and the user has chosen no platform of
     // their own, since only there can the program place its windows.
+    //
+    // On X it also has the windows' pictures sent to the server over the
+    // connection, not through shared memory (MIT-SHM), unless the user has
+    // set QT_XCB_NO_MITSHM: the program's repaints are a few small
+    // rectangles, for which shared memory costs a blocking round trip to the
+    // server before each paint and brings nothing back.
     static void ChoosePlatform();
 
     // False on platforms where no program places its own windows (Wayland).
