@@ -3,6 +3,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 #include <optional>
 
@@ -23,6 +24,11 @@ public:
     // wherever an X display is there and the user has chosen no platform of
     // their own, since only there can the program place its windows.
     static void ChoosePlatform();
+    // After ChoosePlatform, before the Qt application is made: where the
+    // program is to run on X, whether its display can be opened. Returns the
+    // one line that tells the user what is wrong and what to do, or an empty
+    // string where nothing is.
+    static QString DisplayProblem();
 
     // False on platforms where no program places its own windows (Wayland).
     static bool CanPlaceWindows();
