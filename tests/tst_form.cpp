@@ -23,6 +23,7 @@ private slots:
     void startShowsClosedWindowWhereItStands();
     void onlyButtonsTakeTheFocus();
     void referencesClearedWhenFreed();
+    void altF4ClosesTheWindowItReaches();
 
 private:
     static QList<TForm *> Forms() { return {Form1, Form2, Form3, Form4}; }
@@ -149,6 +150,34 @@ void tst_Form::referencesClearedWhenFreed()
     delete m_fixture;
     m_fixture = nullptr;
     QVERIFY(!Form1 && !Form2 && !Form3 && !Form4);
+}
+
+// Alt+F4 comes to a window only where the window manager let it through (one
+// that binds it not, or one whose key grab did not hold just then): the window
+// closes as by its title-bar button, once however long the key is held.
+void tst_Form::altF4ClosesTheWindowItReaches()
+{
+    Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form3->Widget()));
+
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier, QString(), true);
+    QApplication::sendEvent(Form3->Widget(), &repeat);
+    QVERIFY(Form3->Visible());
+
+    QTest::keyClick(Form3->Widget(), Qt::Key_F4, Qt::AltModifier);
+    QVERIFY(!Form3->Visible());
+    QVERIFY(Form1->Visible());
+    QVERIFY(!TApplication::Closing());
+
+    // Held with Shift or Control it is another key.
+    QTest::keyClick(Form2->Widget(), Qt::Key_F4, Qt::AltModifier | Qt::ShiftModifier);
+    QVERIFY(Form2->Visible());
+
+    // From the focused button of the control window: the program's close.
+    QTest::keyClick(Form1->BitBtnStart, Qt::Key_F4, Qt::AltModifier);
+    QVERIFY(TApplication::Closing());
+    QVERIFY(!Form1->Visible());
+    QVERIFY(m_fixture->errors.isEmpty());
 }
 
 QTEST_MAIN(tst_Form)

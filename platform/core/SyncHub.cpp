@@ -54,8 +54,10 @@ std::exception_ptr Refusal()
 
 SyncHub &SyncHub::Instance()
 {
-    static SyncHub hub;
-    return hub;
+    // Deliberately never freed: exit handlers destroy function-local statics
+    // while detached workers may still call in.
+    static SyncHub *const hub = new SyncHub;
+    return *hub;
 }
 
 bool SyncHub::IsUiThread()
@@ -78,6 +80,12 @@ void SyncHub::Call(const std::function<void()> &fn)
     Request request;
     request.fn = &fn;
     std::unique_lock lock(m_mutex);
+    // Checked again under the mutex: a refusal that came meanwhile (RefuseAll
+    // has answered the queue already) must not leave this call waiting.
+    if (m_refusing.load()) {
+        lock.unlock();
+        std::rethrow_exception(Refusal());
+    }
     m_queue.push_back(&request);
     const bool wake = !m_wakePosted;
     m_wakePosted = true;
@@ -163,6 +171,14 @@ void SyncHub::SetRefusing(bool refusing)
 {
     std::lock_guard lock(m_mutex);
     m_refusing = refusing;
+}
+
+void SyncHub::RefuseAll()
+{
+    std::unique_lock lock(m_mutex);
+    m_refusing = true;
+    // DrainLocked runs nothing while refusing: it only answers.
+    DrainLocked(lock);
 }
 
 #ifdef THREADS_TEST_SEAMS

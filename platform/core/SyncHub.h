@@ -19,6 +19,9 @@ struct ThreadState;
 class SyncHub
 {
 public:
+    // The one hub. It is made on first use and never destroyed: a worker may
+    // still reach it while the process exits (an exit() from any thread, such
+    // as Qt's on a lost window-system connection).
     static SyncHub &Instance();
 
     // True on the thread that runs the application's event loop.
@@ -56,6 +59,11 @@ public:
     {
         return m_refusing.load();
     }
+
+    // The process is exiting: refuses from now on and answers every queued
+    // call with the refusal, so that no worker waits for a UI thread that
+    // will serve no more. Runs no queued call. Any thread.
+    void RefuseAll();
 
 private:
     struct Request

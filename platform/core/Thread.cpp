@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -50,6 +52,64 @@ void MaybeFailCreation() { }
 void MaybeFailSynchronize() { }
 #endif
 
+// The workers whose bodies may still run, for the exit handler. Never freed,
+// like the hub: a worker leaving its body may reach it during the exit.
+struct LiveWorkers
+{
+    std::mutex mutex;
+    std::vector<std::shared_ptr<ThreadState>> states;
+};
+
+LiveWorkers &Live()
+{
+    static LiveWorkers *const live = new LiveWorkers;
+    return *live;
+}
+
+thread_local ThreadState *currentState = nullptr;
+
+// How long the exit waits for the workers it has stopped; each one needs
+// only to come back from a pause or a refused call.
+constexpr auto exitBound = std::chrono::seconds(3);
+
+// Runs from exit(), on whichever thread called it (Qt calls it on the UI
+// thread when the window-system connection breaks), before the statics made
+// until the first worker started are destroyed: stops every worker, refuses
+// the calls they wait in or make, and waits for their bodies to end. A worker
+// that does not end within the bound would run on into freed memory: the
+// process then ends at once, without the rest of the exit.
+void StopWorkersAtExit()
+{
+    SyncHub &hub = SyncHub::Instance();
+    hub.RefuseAll();
+    std::vector<std::shared_ptr<ThreadState>> states;
+    {
+        std::lock_guard lock(Live().mutex);
+        for (const std::shared_ptr<ThreadState> &state : Live().states) {
+            if (state.get() != currentState)
+                states.push_back(state);
+        }
+    }
+    for (const std::shared_ptr<ThreadState> &state : states) {
+        {
+            std::lock_guard lock(state->pauseMutex);
+            state->stop = true;
+        }
+        state->wake.notify_all();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + exitBound;
+    for (const std::shared_ptr<ThreadState> &state : states) {
+        while (!hub.Ended(*state)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                std::fputs("threads: a worker thread did not stop; ending at once\n", stderr);
+                std::fflush(nullptr);
+                std::_Exit(EXIT_FAILURE);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+
 // Needs state.priorityMutex. Applies the wanted priority to a running worker.
 void ApplyPriority(ThreadState &state)
 {
@@ -59,6 +119,13 @@ void ApplyPriority(ThreadState &state)
                                                                 : state.baseNice;
     if (getpriority(PRIO_PROCESS, static_cast<id_t>(state.tid)) != nice)
         setpriority(PRIO_PROCESS, static_cast<id_t>(state.tid), nice);
+}
+
+// The worker's body has ended, or its thread was never made.
+void Forget(const ThreadState &state)
+{
+    std::lock_guard lock(Live().mutex);
+    std::erase_if(Live().states, [&](const auto &live) { return live.get() == &state; });
 }
 
 } // namespace
@@ -203,11 +270,20 @@ TThreadRef TThread::Start()
         delete this;
         throw EThread(QStringLiteral("Thread creation error: the application is closing"));
     }
+    // Registered at the first start, so that it runs before the exit
+    // destroys anything made until then.
+    static const bool exitHandled = std::atexit(StopWorkersAtExit) == 0;
+    (void)exitHandled;
+    {
+        std::lock_guard lock(Live().mutex);
+        Live().states.push_back(state);
+    }
     try {
         MaybeFailCreation();
         std::thread(&TThread::Run, this, state).detach();
         state->started = true;
     } catch (const std::system_error &error) {
+        Forget(*state);
         delete this;
         throw EThread(QStringLiteral("Thread creation error: %1")
                               .arg(QString::fromLocal8Bit(error.code().message())));
@@ -218,6 +294,7 @@ TThreadRef TThread::Start()
 void TThread::Run(TThread *self, std::shared_ptr<ThreadState> state)
 {
     currentWorker = self;
+    currentState = state.get();
     // Pauses end on time, not up to the default 50 µs of timer slack later.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     {
@@ -237,6 +314,7 @@ void TThread::Run(TThread *self, std::shared_ptr<ThreadState> state)
     }
     if (self->FreeOnTerminate)
         delete self;
+    Forget(*state);
     SyncHub::Instance().MarkEnded(*state);
     // A worker may wait for this one to end.
     TThread::WakeWaiters();

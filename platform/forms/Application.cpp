@@ -16,6 +16,9 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 TApplication *Application = nullptr;
@@ -79,6 +82,14 @@ TApplication::TApplication(int &argc, char **argv)
         m_app = existing; // tests bring their own
     } else {
         platform_detail::WindowSystem::ChoosePlatform();
+        // Qt would abort without a display, with advice that misleads.
+        const QString problem = platform_detail::WindowSystem::DisplayProblem();
+        if (!problem.isEmpty()) {
+            const char *slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
+            const char *name = slash ? slash + 1 : argc > 0 ? argv[0] : "threads";
+            std::fprintf(stderr, "%s: %s\n", name, problem.toLocal8Bit().constData());
+            std::exit(EXIT_FAILURE);
+        }
         m_app = new QApplication(argc, argv);
         m_ownsApp = true;
     }

@@ -247,6 +247,18 @@ void TForm::closeEvent(QCloseEvent *event)
 void TForm::keyPressEvent(QKeyEvent *event)
 {
     const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    // Alt+F4 closes the window as its title-bar button does. Window managers
+    // bind the key themselves, and it then never reaches a window; it comes
+    // here where the manager let it through: one that does not bind it, or
+    // one whose binding did not hold at that moment (openbox takes up all its
+    // key grabs again whenever the keyboard map changes, and a key pressed
+    // meanwhile goes to the focused window). Held down, it closes only once.
+    if (event->key() == Qt::Key_F4
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+        if (!event->isAutoRepeat())
+            close();
+        return;
+    }
     // "+" needs Shift on many layouts.
     const bool shifted = !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
     if (OnKeyDown) {

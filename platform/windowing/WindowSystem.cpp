@@ -160,6 +160,29 @@ void WindowSystem::ChoosePlatform()
     qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+QString WindowSystem::DisplayProblem()
+{
+    // Qt picks Wayland only where a compositor is there; a platform the user
+    // chose other than X is left for Qt to open.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() ? !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                           : platform != "xcb" && !platform.startsWith("xcb:"))
+        return QString();
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return QStringLiteral("cannot open a display: DISPLAY is not set; set it to a running X "
+                              "server, or run under Xvfb");
+    int screen = 0;
+    xcb_connection_t *c = xcb_connect(display.constData(), &screen);
+    const bool opened = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    if (opened)
+        return QString();
+    return QStringLiteral("cannot open display '%1': set DISPLAY to a running X server, or run "
+                          "under Xvfb")
+            .arg(QString::fromLocal8Bit(display));
+}
+
 bool WindowSystem::CanPlaceWindows()
 {
     return !OnWayland();

@@ -3,6 +3,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -31,6 +32,11 @@ public:
     // rectangles, for which shared memory costs a blocking round trip to the
     // server before each paint and brings nothing back.
     static void ChoosePlatform();
+    // After ChoosePlatform, before the Qt application is made: where the
+    // program is to run on X, whether its display can be opened. Returns the
+    // one line that tells the user what is wrong and what to do, or an empty
+    // string where nothing is.
+    static QString DisplayProblem();
 
     // False on platforms where no program places its own windows (Wayland).
     static bool CanPlaceWindows();
