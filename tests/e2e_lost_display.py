@@ -12,7 +12,9 @@ report, no crash.
 
 Usage: e2e_lost_display.py THREADS_EXECUTABLE [TRIES] [MODE]
 MODE is "server", "xkill" or "both" (the default: the tries alternate).
-Starts no window manager and needs no display of its own.
+Starts no window manager and needs no display of its own; runs under a
+session bus (dbus-run-session), on which a first start of the program shows
+where its controls stand.
 """
 
 import os
@@ -24,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import ALLOWED_STDERR, N_ARROWS, START, find_window, xdotool  # noqa: E402
+from e2e_tools import ALLOWED_STDERR, find_window, locate, xdotool  # noqa: E402
 
 # How long the program may take to exit once the connection is gone.
 EXIT_BOUND = 15.0
@@ -83,7 +85,7 @@ class Session:
         self.err.close()
 
 
-def one_try(exe, mode):
+def one_try(exe, found, mode):
     with Session() as session:
         session.start_server()
         session.start_program(exe)
@@ -91,9 +93,9 @@ def one_try(exe, mode):
         if window is None:
             return "no control window appeared"
         # N = 20: ten clicks on the right arrow of N, then Start.
-        xdotool("mousemove", "--window", window, str(N_ARROWS[1][0]), str(N_ARROWS[1][1]))
+        xdotool("mousemove", "--window", window, *map(str, found.n_arrows[1]))
         xdotool("click", "--repeat", "10", "--delay", "20", "1")
-        xdotool("mousemove", "--window", window, str(START[0]), str(START[1]))
+        xdotool("mousemove", "--window", window, *map(str, found.start))
         xdotool("click", "1")
         result = find_window(session.proc.pid, time.monotonic() + 10, caption="Thread A")
         if result is None:
@@ -132,10 +134,14 @@ def main():
     mode = sys.argv[3] if len(sys.argv) > 3 else "both"
     # ctest's timeout ends the script with SIGTERM: the sessions' cleanup runs.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    # Where the controls stand, as a screen reader finds them.
+    with Session() as session:
+        session.start_server()
+        found = locate(exe)
     failures = 0
     for i in range(1, tries + 1):
         this = mode if mode != "both" else ("server", "xkill")[i % 2]
-        failure = one_try(exe, this)
+        failure = one_try(exe, found, this)
         if failure:
             failures += 1
             print("lost-display: try %d (%s): %s" % (i, this, failure), flush=True)
