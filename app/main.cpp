@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "Exception.h"
 #include "MainUnit.h"
+#include "ProjectSettings.h"
 #include "Unit4.h"
 #include "UnitA.h"
 #include "UnitB.h"
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
 {
     TApplication app(argc, argv);
     try {
+        ApplyProjectSettings(*Application);
         Application->Initialize();
         Application->CreateForm(Form1);
         Application->CreateForm(Form2);

@@ -15,6 +15,7 @@
 
 #include "Application.h"
 #include "MainUnit.h"
+#include "ProjectSettings.h"
 #include "Unit4.h"
 #include "UnitA.h"
 #include "UnitB.h"
@@ -155,6 +156,7 @@ int main(int argc, char *argv[])
     }
 
     TApplication app(argc, argv);
+    ApplyProjectSettings(*Application);
     Application->Initialize();
     Application->CreateForm(Form1);
     Application->CreateForm(Form2);

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "MainUnit.h"
+#include "ProjectSettings.h"
 #include "TestWarnings.h"
 #include "Unit4.h"
 #include "UnitA.h"
@@ -26,6 +27,7 @@ public:
         static char name[] = "threads";
         static char *argv[] = {name, nullptr};
         m_app = new TApplication(argc, argv);
+        ApplyProjectSettings(*m_app);
         m_app->Initialize();
         m_app->OnException = [this](const QString &message) {
             errors.append(message);

@@ -23,6 +23,10 @@ WINDOWS = [("Threads", 185, 241), ("Thread A", 153, 241), ("Thread B", 153, 241)
            ("Thread C", 154, 240)]
 CONTROL_PLACE = (372, 416)
 N = 10
+# The menu entry, whose StartupWMClass the desktop matches against the windows'
+# class to group them under its icon in the taskbar.
+DESKTOP_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "packaging",
+                            "threads.desktop")
 
 
 def run(*args):
@@ -107,6 +111,9 @@ def check_program(started, screenshot):
         check(right.outer[0] == left.outer[0] + left.outer[2],
               f'"{caption}" {right} does not start where "{left_caption}" {left} ends')
 
+    with open(DESKTOP_FILE, encoding="utf-8") as entry:
+        startup_class = next(line.split("=", 1)[1].strip() for line in entry
+                             if line.startswith("StartupWMClass="))
     for caption, window in windows.items():
         actions = prop(window, "_NET_WM_ALLOWED_ACTIONS") or ""
         check("MAXIMIZE" not in actions and "RESIZE" not in actions,
@@ -115,6 +122,9 @@ def check_program(started, screenshot):
                               capture_output=True, text=True).stdout
         check("Icon (32 x 32)" in icon and "Icon (64 x 64)" in icon,
               f'"{caption}" does not carry the icon at 32 x 32 and 64 x 64')
+        wm_class = prop(window, "WM_CLASS") or ""
+        check(wm_class.rsplit(",", 1)[-1].strip() == f'"{startup_class}"',
+              f'"{caption}" has the class {wm_class}, the menu entry names "{startup_class}"')
 
     # The control window is the active one, with the focus on Start: Enter
     # starts a run that fills the three lists.

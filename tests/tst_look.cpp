@@ -334,7 +334,7 @@ void tst_Look::pictures_data()
     QTest::addColumn<QIcon>("icon");
     QTest::addColumn<QSize>("size");
 
-    QTest::newRow("application icon") << TApplication::Icon() << QSize(32, 32);
+    QTest::newRow("application icon") << Application->Icon() << QSize(32, 32);
     QTest::newRow("OK glyph") << TBitBtn::Glyph(TBitBtnKind::bkOK) << QSize(18, 18);
     QTest::newRow("Cancel glyph") << TBitBtn::Glyph(TBitBtnKind::bkCancel) << QSize(18, 18);
 }

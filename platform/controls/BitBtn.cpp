@@ -8,6 +8,17 @@
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
 
+// The glyphs are the layer's own pictures, in a static library: they are
+// registered by hand, once, before the first glyph is drawn.
+static void LoadGlyphs()
+{
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(platform_glyphs);
+        return true;
+    }();
+    Q_UNUSED(loaded);
+}
+
 TBitBtn::TBitBtn(QWidget *parent, const QString &name, const QString &caption, TBitBtnKind kind,
                  int left, int top, int width, int height)
     : QPushButton(caption, parent)
@@ -32,9 +43,9 @@ TBitBtn::TBitBtn(QWidget *parent, const QString &name, const QString &caption, T
 
 QIcon TBitBtn::Glyph(TBitBtnKind kind)
 {
-    TApplication::LoadResources();
-    const QString base = kind == TBitBtnKind::bkOK ? QStringLiteral(":/threads/ok")
-                                                   : QStringLiteral(":/threads/cancel");
+    LoadGlyphs();
+    const QString base = kind == TBitBtnKind::bkOK ? QStringLiteral(":/platform/glyphs/ok")
+                                                   : QStringLiteral(":/platform/glyphs/cancel");
     QIcon glyph;
     for (int scale : {1, 2}) {
         const QSize size(GlyphSize * scale, GlyphSize * scale);

@@ -9,8 +9,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
-#include <QIcon>
-#include <QImage>
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyle>
@@ -22,13 +20,6 @@
 #include <utility>
 
 TApplication *Application = nullptr;
-
-void TApplication::LoadResources()
-{
-    // The pictures live in the layer, a static library: they are registered
-    // by hand.
-    Q_INIT_RESOURCE(threads);
-}
 
 namespace {
 
@@ -93,7 +84,6 @@ TApplication::TApplication(int &argc, char **argv)
         m_app = new QApplication(argc, argv);
         m_ownsApp = true;
     }
-    LoadResources();
     m_app->setQuitOnLastWindowClosed(false);
     Application = this;
     platform_detail::SetHandlerRunner(&TApplication::HandleEvent);
@@ -126,29 +116,16 @@ void TApplication::Initialize()
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
                                 QStringLiteral("DejaVu Sans")});
-    QApplication::setApplicationName(m_title);
+    if (!m_title.isEmpty())
+        QApplication::setApplicationName(m_title);
     QApplication::setApplicationDisplayName(QString());
     // The look of a classic desktop program, whatever the desktop around it.
     if (QStyle *classic = QStyleFactory::create(QStringLiteral("Windows")))
         QApplication::setStyle(classic);
     QApplication::setPalette(ClassicPalette());
     QApplication::setFont(TForm::DesignedFont());
-    QApplication::setWindowIcon(Icon());
-}
-
-QIcon TApplication::Icon()
-{
-    LoadResources();
-    QIcon icon;
-    for (const QString &file :
-         {QStringLiteral(":/threads/threads.xpm"), QStringLiteral(":/threads/threads@2x.xpm")}) {
-        // Two icon sizes, not one size at two pixel ratios: the window manager
-        // and the taskbar pick the size they show from the window's list.
-        QImage picture(file);
-        picture.setDevicePixelRatio(1);
-        icon.addPixmap(QPixmap::fromImage(picture));
-    }
-    return icon;
+    if (!m_icon.isNull())
+        QApplication::setWindowIcon(m_icon);
 }
 
 void TApplication::Adopt(TForm *form, std::function<void()> forget)

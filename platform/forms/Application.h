@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QString>
 
@@ -8,7 +9,6 @@
 #include <functional>
 
 class QApplication;
-class QIcon;
 class TForm;
 
 // The application object: owns the Qt application, creates the forms and runs
@@ -20,16 +20,19 @@ public:
     TApplication(int &argc, char **argv);
     ~TApplication();
 
-    // Sets the application up: the designed font, the classic look and the
-    // application icon, which every window and the taskbar show.
+    // The application's name, given by the program before Initialize: the
+    // class of its windows for the window manager and the taskbar (WM_CLASS),
+    // the name assistive technology gives the application, and the caption of
+    // the standard error display. Empty until the program sets it.
+    void SetTitle(const QString &title) { m_title = title; }
+    // The application icon, given by the program before Initialize; every
+    // window and the taskbar show it. Null until the program sets it.
+    void SetIcon(const QIcon &icon) { m_icon = icon; }
+    QIcon Icon() const { return m_icon; }
+
+    // Sets the application up: the designed font, the classic look, and the
+    // title and icon the program has given.
     void Initialize();
-
-    // The application icon, 32 × 32 and drawn again at 64 × 64 for scaled
-    // screens.
-    static QIcon Icon();
-
-    // Registers the layer's pictures; safe to call more than once.
-    static void LoadResources();
 
     // Creates a form into ref; the first form created becomes the main form.
     // The application owns the form and sets ref back to nullptr once it has
@@ -93,7 +96,8 @@ private:
     TForm *m_mainForm = nullptr;
     QList<TForm *> m_forms;
     QHash<TForm *, std::function<void()>> m_forget;
-    QString m_title = QStringLiteral("Threads");
+    QString m_title;
+    QIcon m_icon;
     bool m_closing = false;
     bool m_closePending = false;
     // Handlers running now, nested ones included.
