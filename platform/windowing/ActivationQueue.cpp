@@ -124,6 +124,50 @@ void ActivationQueue::Next()
 void ActivationQueue::Refused()
 {
     AskAsUser(true);
+    QTimer::singleShot(150, this, [this, refused = m_awaited] { FollowManager(refused); });
+}
+
+// Some managers (sway's) let a focus a program sets stand in X, but keep
+// showing as active, and giving their own keyboard to, the window they chose
+// (the last one they mapped), and turn the request into an urgency mark. The
+// keys must go to the window the manager shows active: where the focus moved
+// by Refused still stands on the refused window while the manager's active
+// window is another of this program's, the focus goes back there (Qt follows
+// it), and the refused window's hints are written again without urgency, so
+// that the mark goes too. A manager that gives the focus back itself
+// (weston's) or shows the window activated (all others) is left alone.
+void ActivationQueue::FollowManager(const QPointer<QWidget> &refused)
+{
+    x11::Connection *x = x11::Connection::OfApplication();
+    QWindow *handle = refused ? refused->windowHandle() : nullptr;
+    // A later request is the one that counts now.
+    if (!x || !handle || m_awaited)
+        return;
+    const xcb_window_t id = xcb_window_t(handle->winId());
+    const auto focus = x->Ask(xcb_get_input_focus_reply, xcb_get_input_focus(x->Raw()));
+    if (!focus || focus->focus != id)
+        return;
+    const QList<uint32_t> active
+            = x->Property(x->Root(id), x->Atom(x11::AtomName::NetActiveWindow), XCB_ATOM_WINDOW);
+    if (active.isEmpty() || active.first() == id || !Ours(active.first()))
+        return;
+    xcb_set_input_focus(x->Raw(), XCB_INPUT_FOCUS_PARENT, active.first(), XCB_CURRENT_TIME);
+    QList<uint32_t> hints = x->Property(id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+    if (!hints.isEmpty()) {
+        constexpr uint32_t urgency = 1u << 8;
+        hints.first() &= ~urgency;
+        xcb_change_property(x->Raw(), XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
+                            XCB_ATOM_WM_HINTS, 32, uint32_t(hints.size()), hints.constData());
+    }
+    x->Flush();
+}
+
+bool ActivationQueue::Ours(uint32_t window)
+{
+    const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
+    return std::any_of(windows.cbegin(), windows.cend(), [window](QWindow *ours) {
+        return ours->handle() && xcb_window_t(ours->winId()) == window;
+    });
 }
 
 void ActivationQueue::AskAsUser(bool moveFocus)
@@ -136,10 +180,7 @@ void ActivationQueue::AskAsUser(bool moveFocus)
     const xcb_window_t focused = focus ? focus->focus : xcb_window_t(XCB_NONE);
     if (focused == xcb_window_t(handle->winId()))
         return;
-    bool ours = false;
-    for (QWindow *window : QGuiApplication::topLevelWindows())
-        ours = ours || (window->handle() && xcb_window_t(window->winId()) == focused);
-    if (!ours)
+    if (!Ours(focused))
         return;
     const xcb_window_t id = xcb_window_t(handle->winId());
     if (const xcb_window_t root = x->Root(id)) {

@@ -48,6 +48,12 @@ private:
     // manager to activate the awaited window as a user's action; with
     // moveFocus, moves the input focus there too.
     void AskAsUser(bool moveFocus);
+    // Where the manager kept the focus on a window of its choice in spite
+    // of Refused, moves the input focus back there and takes the urgency off
+    // the refused window.
+    void FollowManager(const QPointer<QWidget> &refused);
+    // Whether the X window is one of this program's top-level windows.
+    static bool Ours(uint32_t window);
 
     QList<QPointer<QWidget>> m_pending;
     QPointer<QWidget> m_awaited;
