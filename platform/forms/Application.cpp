@@ -7,6 +7,7 @@
 #include "WindowSystem.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QFont>
 #include <QMessageBox>
@@ -78,7 +79,9 @@ TApplication::TApplication(int &argc, char **argv)
         if (!problem.isEmpty()) {
             const char *slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
             const char *name = slash ? slash + 1 : argc > 0 ? argv[0] : "threads";
-            std::fprintf(stderr, "%s: %s\n", name, problem.toLocal8Bit().constData());
+            // One line, written whole: no format string is needed.
+            const QByteArray line = QByteArray(name) + ": " + problem.toLocal8Bit() + '\n';
+            std::fputs(line.constData(), stderr);
             std::exit(EXIT_FAILURE);
         }
         m_app = new QApplication(argc, argv);
