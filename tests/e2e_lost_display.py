@@ -63,6 +63,10 @@ class Session:
     def start_program(self, exe):
         env = dict(os.environ)
         env.pop("QT_QPA_PLATFORM", None)
+        # The tries start as for a user without a screen reader, and apart
+        # from the session bus: the accessibility bus it started for the
+        # first start lived on that start's display, which is gone.
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.proc = subprocess.Popen([exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=self.err, env=env)
 
@@ -91,7 +95,8 @@ def one_try(exe, found, mode):
         session.start_program(exe)
         window = find_window(session.proc.pid, time.monotonic() + 30)
         if window is None:
-            return "no control window appeared"
+            return "no control window appeared (exit code %s; stderr: %s)" % (
+                session.proc.poll(), " | ".join(session.stderr_lines()[:20]))
         # N = 20: ten clicks on the right arrow of N, then Start.
         xdotool("mousemove", "--window", window, *map(str, found.n_arrows[1]))
         xdotool("click", "--repeat", "10", "--delay", "20", "1")
