@@ -85,6 +85,7 @@ TApplication::TApplication(int &argc, char **argv)
             std::exit(EXIT_FAILURE);
         }
         m_app = new QApplication(argc, argv);
+        platform_detail::WindowSystem::EndDisplayCheck();
         m_ownsApp = true;
     }
     m_app->setQuitOnLastWindowClosed(false);

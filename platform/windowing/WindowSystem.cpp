@@ -15,10 +15,14 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace platform_detail {
 
 namespace {
+
+// The connection DisplayProblem opened, held until EndDisplayCheck.
+xcb_connection_t *s_displayCheck = nullptr;
 
 using x11::AtomName;
 using x11::Connection;
@@ -174,13 +178,23 @@ QString WindowSystem::DisplayProblem()
                               "server, or run under Xvfb");
     int screen = 0;
     xcb_connection_t *c = xcb_connect(display.constData(), &screen);
-    const bool opened = !xcb_connection_has_error(c);
-    xcb_disconnect(c);
-    if (opened)
+    if (!xcb_connection_has_error(c)) {
+        // Kept until Qt has its own connection: a server whose last client
+        // leaves resets itself, and a connection made meanwhile fails.
+        EndDisplayCheck();
+        s_displayCheck = c;
         return QString();
+    }
+    xcb_disconnect(c);
     return QStringLiteral("cannot open display '%1': set DISPLAY to a running X server, or run "
                           "under Xvfb")
             .arg(QString::fromLocal8Bit(display));
+}
+
+void WindowSystem::EndDisplayCheck()
+{
+    if (s_displayCheck)
+        xcb_disconnect(std::exchange(s_displayCheck, nullptr));
 }
 
 bool WindowSystem::CanPlaceWindows()

@@ -36,7 +36,10 @@ public:
     // program is to run on X, whether its display can be opened. Returns the
     // one line that tells the user what is wrong and what to do, or an empty
     // string where nothing is.
+    // Where the display opens, its connection is held until EndDisplayCheck,
+    // to be called once the Qt application is made.
     static QString DisplayProblem();
+    static void EndDisplayCheck();
 
     // False on platforms where no program places its own windows (Wayland).
     static bool CanPlaceWindows();
