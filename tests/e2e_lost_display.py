@@ -48,9 +48,12 @@ class Session:
         self.err = tempfile.TemporaryFile(mode="w+")
 
     def start_server(self):
+        # No reset when the last client leaves: with no window manager, each
+        # xdotool call of the test would otherwise be the last client, and a
+        # program that connects during the reset finds no display.
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                                      "1280x800x24", "-nolisten", "tcp"],
+                                      "1280x800x24", "-nolisten", "tcp", "-noreset"],
                                      pass_fds=(write,), stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         os.close(write)
