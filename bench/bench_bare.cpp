@@ -2,9 +2,15 @@
 // program's four windows (bench_bare4), each titled and sized as the
 // program's, nothing in them. bench_process measures it beside the real
 // program, as the reference for what any Qt program costs to start and to keep.
+// With BARE_LABELS (bench_label4) each window also shows its title in one
+// label: the least a Qt program that draws text does, so the least it loads
+// (fontconfig and its font list, FreeType, HarfBuzz, a font file).
 
 #include <QApplication>
 #include <QCloseEvent>
+#ifdef BARE_LABELS
+#include <QLabel>
+#endif
 #include <QWidget>
 
 #ifndef BARE_WINDOWS
@@ -51,6 +57,10 @@ int main(int argc, char *argv[])
         windows[i].setFixedSize(designs[i].width, designs[i].height);
         if (BARE_WINDOWS > 1)
             windows[i].move(372 + 190 * i, 416);
+#ifdef BARE_LABELS
+        // Owned by its window, which deletes it.
+        (new QLabel(windows[i].windowTitle(), &windows[i]))->move(8, 8);
+#endif
         windows[i].show();
     }
     return app.exec();

@@ -421,8 +421,8 @@ int main(int argc, char *argv[])
         std::this_thread::sleep_for(500ms);
     }
     rss = PeakRssMib(pid);
-    if (!shot.empty())
-        std::system(("import -window root " + shot).c_str());
+    if (!shot.empty() && std::system(("import -window root " + shot).c_str()) != 0)
+        std::fprintf(stderr, "bench_process: no screenshot taken into %s\n", shot.c_str());
 
     const Clock::time_point closing = Clock::now();
     session.RequestClose(window);

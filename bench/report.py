@@ -38,6 +38,8 @@ TARGETS = {
     "peak_rss_vs_peer_ratio": (None, "peak RSS ÷ the peer's"),
     "startup_vs_bare4_ratio": (1.0, "start-up to four windows ÷ four bare Qt windows'"),
     "peak_rss_vs_bare4_ratio": (1.05, "peak RSS ÷ four bare Qt windows'"),
+    "startup_vs_label4_ratio": (None, "start-up to four windows ÷ four windows with a label each"),
+    "peak_rss_vs_label4_ratio": (None, "peak RSS ÷ four windows with a label each"),
 }
 
 # The plain-Qt peer's worker threads, named after their QThread objects.
@@ -94,6 +96,7 @@ def process_figures(smoke, threads):
     peer = os.path.join(BENCH, "bench_peer")
     bare = os.path.join(BENCH, "bench_bare")
     bare4 = os.path.join(BENCH, "bench_bare4")
+    label4 = os.path.join(BENCH, "bench_label4")
     found = {}
 
     def add(key, value):
@@ -109,6 +112,7 @@ def process_figures(smoke, threads):
             theirs = last_json(run(peer_args))
             ours = last_json(run(ours_args))
         four = last_json(run([process, f"--exe={bare4}", "--windows=4", "--bare"]))
+        labels = last_json(run([process, f"--exe={label4}", "--windows=4", "--bare"]))
         for key in ("startup_ms", "peak_rss_mib", "close_latency_ms", "cpu_percent_of_run"):
             add(key, ours[key])
         add("run_cpu_vs_peer_ratio",
@@ -117,6 +121,8 @@ def process_figures(smoke, threads):
         add("peak_rss_vs_peer_ratio", ours["peak_rss_mib"] / theirs["peak_rss_mib"])
         add("startup_vs_bare4_ratio", ours["startup_all_ms"] / four["startup_all_ms"])
         add("peak_rss_vs_bare4_ratio", ours["peak_rss_mib"] / four["peak_rss_mib"])
+        add("startup_vs_label4_ratio", ours["startup_all_ms"] / labels["startup_all_ms"])
+        add("peak_rss_vs_label4_ratio", ours["peak_rss_mib"] / labels["peak_rss_mib"])
         add("(program: start-up to four windows ms)", ours["startup_all_ms"])
         add("(program: run CPU ms)", ours["run_cpu_exact_ms"])
         add("(peer: run CPU ms)", theirs["run_cpu_exact_ms"])
@@ -124,6 +130,8 @@ def process_figures(smoke, threads):
         add("(peer: peak RSS MiB)", theirs["peak_rss_mib"])
         add("(four bare windows: start-up ms)", four["startup_all_ms"])
         add("(four bare windows: RSS MiB)", four["peak_rss_mib"])
+        add("(four windows with a label each: start-up ms)", labels["startup_all_ms"])
+        add("(four windows with a label each: RSS MiB)", labels["peak_rss_mib"])
         if i < (1 if smoke else 5):
             reference = last_json(run([process, f"--exe={bare}", "--bare"]))
             for key in ("startup_ms", "peak_rss_mib", "close_latency_ms"):
