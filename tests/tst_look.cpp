@@ -75,14 +75,15 @@ void tst_Look::windows()
     QCOMPARE(window->palette().color(QPalette::Window), window->palette().color(QPalette::Button));
     QVERIFY(window->autoFillBackground());
 
-    // "MS Sans Serif" at 8 points, or the metric-compatible stand-in.
-    QCOMPARE(window->font().family(), QStringLiteral("MS Sans Serif"));
+    // "MS Sans Serif" at 8 points, or the metric-compatible stand-in, which
+    // the font names itself: Qt then finds it without a fallback search.
     QCOMPARE(window->font().pixelSize(), 11);
     const QFontInfo used(window->font());
     QVERIFY2(used.family() == QStringLiteral("MS Sans Serif")
                      || used.family() == QStringLiteral("Liberation Sans")
                      || used.family() == QStringLiteral("Arimo"),
              qPrintable(used.family()));
+    QCOMPARE(window->font().family(), used.family());
     QCOMPARE(used.pixelSize(), 11);
 
     const QList<QSize> iconSizes = window->windowIcon().availableSizes();

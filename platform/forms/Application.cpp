@@ -116,10 +116,9 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     // The designed font; where it is missing, a metric-compatible sans serif
-    // with Cyrillic stands in (Liberation Sans and Arimo share Arial's metrics).
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                QStringLiteral("DejaVu Sans")});
+    // with Cyrillic stands in (Liberation Sans and Arimo share Arial's metrics),
+    // also for a font asked for by the designed name.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), TForm::DesignedFontStandIns());
     if (!m_title.isEmpty())
         QApplication::setApplicationName(m_title);
     QApplication::setApplicationDisplayName(QString());

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QScopeGuard>
@@ -62,11 +63,27 @@ TForm *TForm::Of(QObject *object)
     return object && object->inherits("TForm") ? static_cast<TForm *>(object) : nullptr;
 }
 
+QStringList TForm::DesignedFontStandIns()
+{
+    return {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+            QStringLiteral("DejaVu Sans")};
+}
+
 QFont TForm::DesignedFont()
 {
-    QFont designed(QStringLiteral("MS Sans Serif"));
-    designed.setPixelSize(11);
-    return designed;
+    // The installed fonts are read once in a run, so is the choice.
+    static const QString family = [] {
+        const QString designed = QStringLiteral("MS Sans Serif");
+        if (QFontDatabase::hasFamily(designed))
+            return designed;
+        for (const QString &standIn : DesignedFontStandIns())
+            if (QFontDatabase::hasFamily(standIn))
+                return standIn;
+        return designed;
+    }();
+    QFont font(family);
+    font.setPixelSize(11);
+    return font;
 }
 
 void TForm::Show()

@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -46,8 +47,16 @@ public:
     TForm(const QString &name, const QString &caption, int left, int top, int clientWidth,
           int clientHeight);
 
-    // "MS Sans Serif" at 11 pixels (8 points), the font every window is designed in.
+    // "MS Sans Serif" at 11 pixels (8 points), the font every window is designed
+    // in. Where it is not installed, the font names the first installed of its
+    // stand-ins itself, so that Qt finds it at once instead of having fontconfig
+    // rank every installed font for the missing family (once per script and
+    // style); where none is installed either, it names the designed family and
+    // fontconfig's choice is drawn. Needs the application; UI thread.
     static QFont DesignedFont();
+    // The designed font's stand-ins, in order of preference: sans serifs with
+    // Cyrillic, the first two with the designed font's metrics.
+    static QStringList DesignedFontStandIns();
 
     // Makes the window visible, brings it to the front and activates it.
     void Show();
