@@ -1,6 +1,7 @@
 #include "ProjectSettings.h"
 
 #include "Application.h"
+#include "Picture.h"
 
 #include <QIcon>
 #include <QImage>
@@ -23,7 +24,7 @@ void ApplyProjectSettings(TApplication &application)
     QIcon icon;
     for (const QString &file :
          {QStringLiteral(":/threads/threads.xpm"), QStringLiteral(":/threads/threads@2x.xpm")}) {
-        QImage picture(file);
+        QImage picture = ReadPicture(file, "XPM");
         picture.setDevicePixelRatio(1);
         icon.addPixmap(QPixmap::fromImage(picture));
     }

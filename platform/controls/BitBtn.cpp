@@ -2,8 +2,10 @@
 
 #include "Application.h"
 #include "Form.h"
+#include "Picture.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
@@ -48,10 +50,11 @@ QIcon TBitBtn::Glyph(TBitBtnKind kind)
                                                    : QStringLiteral(":/platform/glyphs/cancel");
     QIcon glyph;
     for (int scale : {1, 2}) {
-        const QSize size(GlyphSize * scale, GlyphSize * scale);
         const QString suffix = scale == 1 ? QStringLiteral(".xpm") : QStringLiteral("@2x.xpm");
-        glyph.addFile(base + suffix, size, QIcon::Normal);
-        glyph.addFile(base + QStringLiteral("-disabled") + suffix, size, QIcon::Disabled);
+        glyph.addPixmap(QPixmap::fromImage(ReadPicture(base + suffix, "XPM")), QIcon::Normal);
+        glyph.addPixmap(
+                QPixmap::fromImage(ReadPicture(base + QStringLiteral("-disabled") + suffix, "XPM")),
+                QIcon::Disabled);
     }
     return glyph;
 }
