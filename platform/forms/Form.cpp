@@ -71,7 +71,7 @@ QStringList TForm::DesignedFontStandIns()
 
 QFont TForm::DesignedFont()
 {
-    // The installed fonts are read once in a run, so is the choice.
+    // Qt reads the installed fonts once a run; the choice is made once too.
     static const QString family = [] {
         const QString designed = QStringLiteral("MS Sans Serif");
         if (QFontDatabase::hasFamily(designed))
