@@ -29,8 +29,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (Failure, Program, click, client, controls, grab, outer, prop,  # noqa: E402
-                       run_checks, screen_env, text_lines, wait_for)
+from e2e_tools import (Failure, Program, click, client, controls, grab, list_lengths,  # noqa: E402
+                       outer, prop, run_checks, screen_env, text_lines, wait_for)
 from e2e_window import N, WINDOWS, check, run, visible_window  # noqa: E402
 
 
@@ -277,6 +277,14 @@ def check_run(program, figures, began, screenshot, spy):
     # The screen's scale, from the control window's width as designed.
     scale = client(ids[0])[2] / WINDOWS[0][1]
     figures["scale"] = round(scale, 2)
+    # A session's dpi (tests/xsession's THREADS_SCALE) scales the program as
+    # QT_SCALE_FACTOR does, the two multiplied.
+    if os.environ.get("THREADS_SCALE"):
+        expected = int(os.environ["THREADS_SCALE"]) / 96 * float(
+            os.environ.get("QT_SCALE_FACTOR", "1"))
+        check(abs(scale - expected) < 0.01,
+              f"the windows scaled by {scale:.3f}, not {expected:.3f} as the session's dpi "
+              f"{os.environ['THREADS_SCALE']} asks")
 
     # The row settles once the manager has framed the windows and the program
     # has lined them up by the real frames.
@@ -344,13 +352,22 @@ def check_run(program, figures, began, screenshot, spy):
         seen.update({c: lines_on_screen(windows[c], rect, scale)
                      for c, rect in found.lists.items()})
         return all(v == N for v in seen.values())
+    # The lines counted on the screen are checked against the lists as the
+    # program tells them to a screen reader, so that a count that misreads
+    # the screen (a line taken twice at a fractional scale) shows as such.
     try:
         wait_for(f"{N} lines of each list on the screen", all_lines, timeout=20)
+        figures["lines_listed"] = list_lengths(program.pid)
+        check(figures["lines_listed"] == seen,
+              f"{seen} lines on the screen, {figures['lines_listed']} in the lists")
     except Failure:
         own = {c: text_lines(None, rect, scale, windows[c]) for c, rect in found.lists.items()}
         figures["lines_in_window_image"] = own
-        if figures["wm"] not in LOSES_DAMAGE or any(v != N for v in own.values()):
-            raise
+        figures["lines_listed"] = list_lengths(program.pid)
+        if (figures["wm"] not in LOSES_DAMAGE or any(v != N for v in own.values())
+                or any(v != N for v in figures["lines_listed"].values())):
+            raise Failure(f"lines on the screen {seen}, in the windows' images {own}, "
+                          f"in the lists {figures['lines_listed']}") from None
         print(f"row: the manager lost a repaint: {seen} on the screen, {own} in the windows",
               flush=True)
     finally:
