@@ -20,6 +20,7 @@ first run and the row must stay in line.
 Prints one line "row: {...}" with the figures. Needs what e2e_window.py needs.
 """
 
+import functools
 import json
 import os
 import re
@@ -34,12 +35,29 @@ from e2e_tools import (Failure, Program, click, client, controls, grab, list_len
 from e2e_window import N, WINDOWS, check, run, visible_window  # noqa: E402
 
 
+@functools.cache
+def tells_active_window():
+    """Whether the manager tells which window is active (_NET_ACTIVE_WINDOW),
+    as the managers of the desktop standards do. twm tells none: there the
+    active window is the one with the keyboard focus."""
+    return "_NET_ACTIVE_WINDOW" in (prop(root_window(), "_NET_SUPPORTED") or "")
+
+
 def active():
+    """The caption of the active window; None while there is none."""
     try:
-        window = int(run("xdotool", "getactivewindow"))
+        window = int(run("xdotool", "getactivewindow" if tells_active_window()
+                         else "getwindowfocus"))
     except subprocess.CalledProcessError:
         return None
     return run("xdotool", "getwindowname", str(window)).strip()
+
+
+def make_active(window):
+    """Makes a window active as a user would, through the manager where it
+    tells the active window, else by giving it the keyboard focus."""
+    run("xdotool", "windowactivate" if tells_active_window() else "windowfocus", "--sync",
+        str(window))
 
 
 class ActivationSpy:
@@ -79,8 +97,9 @@ class ActivationSpy:
 # Managers that focus every window they map, whatever the program asks
 # (fluxbox and icewm ignore a zero _NET_WM_USER_TIME): there the start-up
 # activates each window once more than the program asks.
-# So do evilwm, bspwm, and herbstluftwm with its default rule focus=on.
-FOCUSES_ON_MAP = {"fluxbox", "icewm", "evilwm", "bspwm", "herbstluftwm"}
+# So do evilwm, bspwm, herbstluftwm with its default rule focus=on, and
+# awesome, whose stock rules focus each window it manages.
+FOCUSES_ON_MAP = {"fluxbox", "icewm", "evilwm", "bspwm", "herbstluftwm", "awesome"}
 
 
 # How long a row that is not lined up must stand still before it counts as
@@ -392,7 +411,7 @@ def check_run(program, figures, began, screenshot, spy):
         click(str(control), found.n_arrows[1], 10)
         click(str(control), found.start, 1)
     else:
-        run("xdotool", "windowactivate", "--sync", str(control))
+        make_active(control)
         wait_for("the control window active", lambda: active() == "Threads", timeout=5)
         run("xdotool", "key", *(["Prior"] * 4), *(["plus"] * 10))
         run("xdotool", "key", "Return")
@@ -412,7 +431,7 @@ def check_run(program, figures, began, screenshot, spy):
     # default (fvwm and weston do not).
     if refuses:
         return
-    run("xdotool", "windowactivate", "--sync", str(control))
+    make_active(control)
     run("xdotool", "key", "alt+F4")
     try:
         code = program.wait(timeout=5)
