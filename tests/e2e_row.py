@@ -98,8 +98,11 @@ class ActivationSpy:
 # (fluxbox and icewm ignore a zero _NET_WM_USER_TIME): there the start-up
 # activates each window once more than the program asks.
 # So do evilwm, bspwm, herbstluftwm with its default rule focus=on, and
-# awesome, whose stock rules focus each window it manages.
-FOCUSES_ON_MAP = {"fluxbox", "icewm", "evilwm", "bspwm", "herbstluftwm", "awesome"}
+# awesome, whose stock rules focus each window it manages. Enlightenment, with
+# its stock settings, most often focuses the first result window it maps, its
+# zero _NET_WM_USER_TIME notwithstanding.
+FOCUSES_ON_MAP = {"fluxbox", "icewm", "evilwm", "bspwm", "herbstluftwm", "awesome",
+                  "enlightenment"}
 
 
 # How long a row that is not lined up must stand still before it counts as
