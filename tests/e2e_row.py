@@ -3,12 +3,15 @@
 the row and the keyboard as a user meets them: how long until all four windows
 are up, their frames touching with no gap or overlap and their tops level, the
 control window active at the end of start-up; then a run started with Enter
-that leaves "Thread C" active and whose lines all stand on the screen, and a
-second run, slowed with PageUp and lengthened with "+", that Esc stops from the
-window that Start made active. On a scaled screen (QT_SCALE_FACTOR) the lines
-are looked for at the scaled places. Under a manager that carries out no
-activation a program asks for (weston's), the keys must go to the window it
-shows active, and the runs are started with clicks.
+that leaves "Thread C" active and whose lines all stand on the screen, as many
+as its lists hold on the accessibility bus, and a second run, slowed with
+PageUp and lengthened with "+", that Esc stops from the window that Start made
+active. On a scaled screen (QT_SCALE_FACTOR, or the session's dpi,
+THREADS_SCALE, which must scale the windows as much) the lines are looked for
+at the scaled places. Under a manager that carries out no activation a program
+asks for (weston's), the keys must go to the window it shows active, and the
+runs are started with clicks; under one that tells no active window (twm), the
+active window is the one with the keyboard focus.
 
 Usage: tests/xsession /usr/bin/python3 tests/e2e_row.py THREADS [SCREENSHOT]
 
