@@ -3,12 +3,15 @@
 the row and the keyboard as a user meets them: how long until all four windows
 are up, their frames touching with no gap or overlap and their tops level, the
 control window active at the end of start-up; then a run started with Enter
-that leaves "Thread C" active and whose lines all stand on the screen, and a
-second run, slowed with PageUp and lengthened with "+", that Esc stops from the
-window that Start made active. On a scaled screen (QT_SCALE_FACTOR) the lines
-are looked for at the scaled places. Under a manager that carries out no
-activation a program asks for (weston's), the keys must go to the window it
-shows active, and the runs are started with clicks.
+that leaves "Thread C" active and whose lines all stand on the screen, as many
+as its lists hold on the accessibility bus, and a second run, slowed with
+PageUp and lengthened with "+", that Esc stops from the window that Start made
+active. On a scaled screen (QT_SCALE_FACTOR, or the session's dpi,
+THREADS_SCALE, which must scale the windows as much) the lines are looked for
+at the scaled places. Under a manager that carries out no activation a program
+asks for (weston's), the keys must go to the window it shows active, and the
+runs are started with clicks; under one that tells no active window (twm), the
+active window is the one with the keyboard focus.
 
 Usage: tests/xsession /usr/bin/python3 tests/e2e_row.py THREADS [SCREENSHOT]
 
@@ -20,6 +23,7 @@ first run and the row must stay in line.
 Prints one line "row: {...}" with the figures. Needs what e2e_window.py needs.
 """
 
+import functools
 import json
 import os
 import re
@@ -29,17 +33,34 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (Failure, Program, click, client, controls, grab, outer, prop,  # noqa: E402
-                       run_checks, screen_env, text_lines, wait_for)
+from e2e_tools import (Failure, Program, click, client, controls, grab, list_lengths,  # noqa: E402
+                       outer, prop, run_checks, screen_env, text_lines, wait_for)
 from e2e_window import N, WINDOWS, check, run, visible_window  # noqa: E402
 
 
+@functools.cache
+def tells_active_window():
+    """Whether the manager tells which window is active (_NET_ACTIVE_WINDOW),
+    as the managers of the desktop standards do. twm tells none: there the
+    active window is the one with the keyboard focus."""
+    return "_NET_ACTIVE_WINDOW" in (prop(root_window(), "_NET_SUPPORTED") or "")
+
+
 def active():
+    """The caption of the active window; None while there is none."""
     try:
-        window = int(run("xdotool", "getactivewindow"))
+        window = int(run("xdotool", "getactivewindow" if tells_active_window()
+                         else "getwindowfocus"))
     except subprocess.CalledProcessError:
         return None
     return run("xdotool", "getwindowname", str(window)).strip()
+
+
+def make_active(window):
+    """Makes a window active as a user would, through the manager where it
+    tells the active window, else by giving it the keyboard focus."""
+    run("xdotool", "windowactivate" if tells_active_window() else "windowfocus", "--sync",
+        str(window))
 
 
 class ActivationSpy:
@@ -79,8 +100,12 @@ class ActivationSpy:
 # Managers that focus every window they map, whatever the program asks
 # (fluxbox and icewm ignore a zero _NET_WM_USER_TIME): there the start-up
 # activates each window once more than the program asks.
-# So do evilwm, bspwm, and herbstluftwm with its default rule focus=on.
-FOCUSES_ON_MAP = {"fluxbox", "icewm", "evilwm", "bspwm", "herbstluftwm"}
+# So do evilwm, bspwm, herbstluftwm with its default rule focus=on, and
+# awesome, whose stock rules focus each window it manages. Enlightenment, with
+# its stock settings, most often focuses the first result window it maps, its
+# zero _NET_WM_USER_TIME notwithstanding.
+FOCUSES_ON_MAP = {"fluxbox", "icewm", "evilwm", "bspwm", "herbstluftwm", "awesome",
+                  "enlightenment"}
 
 
 # How long a row that is not lined up must stand still before it counts as
@@ -277,6 +302,14 @@ def check_run(program, figures, began, screenshot, spy):
     # The screen's scale, from the control window's width as designed.
     scale = client(ids[0])[2] / WINDOWS[0][1]
     figures["scale"] = round(scale, 2)
+    # A session's dpi (tests/xsession's THREADS_SCALE) scales the program as
+    # QT_SCALE_FACTOR does, the two multiplied.
+    if os.environ.get("THREADS_SCALE"):
+        expected = int(os.environ["THREADS_SCALE"]) / 96 * float(
+            os.environ.get("QT_SCALE_FACTOR", "1"))
+        check(abs(scale - expected) < 0.01,
+              f"the windows scaled by {scale:.3f}, not {expected:.3f} as the session's dpi "
+              f"{os.environ['THREADS_SCALE']} asks")
 
     # The row settles once the manager has framed the windows and the program
     # has lined them up by the real frames.
@@ -344,13 +377,22 @@ def check_run(program, figures, began, screenshot, spy):
         seen.update({c: lines_on_screen(windows[c], rect, scale)
                      for c, rect in found.lists.items()})
         return all(v == N for v in seen.values())
+    # The lines counted on the screen are checked against the lists as the
+    # program tells them to a screen reader, so that a count that misreads
+    # the screen (a line taken twice at a fractional scale) shows as such.
     try:
         wait_for(f"{N} lines of each list on the screen", all_lines, timeout=20)
+        figures["lines_listed"] = list_lengths(program.pid)
+        check(figures["lines_listed"] == seen,
+              f"{seen} lines on the screen, {figures['lines_listed']} in the lists")
     except Failure:
         own = {c: text_lines(None, rect, scale, windows[c]) for c, rect in found.lists.items()}
         figures["lines_in_window_image"] = own
-        if figures["wm"] not in LOSES_DAMAGE or any(v != N for v in own.values()):
-            raise
+        figures["lines_listed"] = list_lengths(program.pid)
+        if (figures["wm"] not in LOSES_DAMAGE or any(v != N for v in own.values())
+                or any(v != N for v in figures["lines_listed"].values())):
+            raise Failure(f"lines on the screen {seen}, in the windows' images {own}, "
+                          f"in the lists {figures['lines_listed']}") from None
         print(f"row: the manager lost a repaint: {seen} on the screen, {own} in the windows",
               flush=True)
     finally:
@@ -375,7 +417,7 @@ def check_run(program, figures, began, screenshot, spy):
         click(str(control), found.n_arrows[1], 10)
         click(str(control), found.start, 1)
     else:
-        run("xdotool", "windowactivate", "--sync", str(control))
+        make_active(control)
         wait_for("the control window active", lambda: active() == "Threads", timeout=5)
         run("xdotool", "key", *(["Prior"] * 4), *(["plus"] * 10))
         run("xdotool", "key", "Return")
@@ -395,7 +437,7 @@ def check_run(program, figures, began, screenshot, spy):
     # default (fvwm and weston do not).
     if refuses:
         return
-    run("xdotool", "windowactivate", "--sync", str(control))
+    make_active(control)
     run("xdotool", "key", "alt+F4")
     try:
         code = program.wait(timeout=5)

@@ -149,14 +149,20 @@ def key(window, name):
 # ---- Where the windows stand: client areas and frames, in root coordinates.
 
 def window_info(window):
-    """xwininfo's figures of a window: the absolute corner, size, border width
-    and depth, and its root and parent with -tree."""
+    """A window's figures from xwininfo: the corner of its inside (where its
+    own pixels start) on the screen, its size, border width and depth, and its
+    root and parent."""
     info = subprocess.run(["xwininfo", "-tree", "-stats", "-id", str(window)], check=True,
                           capture_output=True, text=True).stdout
     field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
     window_id = lambda name: int(re.search(rf"{name} window id: (0x[0-9a-f]+)", info).group(1), 16)
-    return {"x": field("Absolute upper-left X"), "y": field("Absolute upper-left Y"),
-            "width": field("Width"), "height": field("Height"), "border": field("Border width"),
+    # xwininfo's absolute corner is the outer corner of the window's X border,
+    # which managers that do not reparent (bspwm) draw as the frame: the
+    # inside starts a border width further in.
+    border = field("Border width")
+    return {"x": field("Absolute upper-left X") + border,
+            "y": field("Absolute upper-left Y") + border,
+            "width": field("Width"), "height": field("Height"), "border": border,
             "depth": field("Depth"), "root": window_id("Root"), "parent": window_id("Parent")}
 
 
@@ -378,6 +384,31 @@ def _accessible_places(pid):
     return places, control_width
 
 
+def list_lengths(pid):
+    """How many lines each result window's list holds, as the program tells a
+    screen reader: {caption: count}."""
+    import pyatspi
+
+    apps = [a for a in pyatspi.Registry.getDesktop(0)
+            if a is not None and a.get_process_id() == pid]
+    if len(apps) != 1:
+        raise Failure(f"{len(apps)} applications of process {pid} on the accessibility bus")
+    frames = {f.name: f for f in apps[0]
+              if f is not None and f.getRole() == pyatspi.ROLE_FRAME}
+
+    def length(node):
+        for child in node:
+            if child is None:
+                continue
+            if child.getRole() == pyatspi.ROLE_LIST:
+                return child.childCount
+            found = length(child)
+            if found is not None:
+                return found
+        return None
+    return {c: length(frames[c]) if c in frames else None for c in RESULT_CAPTIONS}
+
+
 def controls(program, timeout=TIMEOUT):
     """The Controls of a Program started with accessible=True, read once its
     control window is on the screen."""
@@ -441,9 +472,15 @@ def text_lines(origin, rect, scale=1.0, window=None):
         x, y, window = origin[0] + x, origin[1] + y, "root"
     pixels = grab(x, y, width - 2 * inset_x, height - 2 * inset_y, window)
     dark = [any(sum(p) < 300 for p in row) for row in pixels]
-    line = round(LINE_HEIGHT * scale)
+    # Line k stands from k * line on, at a fractional scale a fraction of a
+    # pixel off the grid (16.25 pixels apart at 1.25); it counts where dark
+    # pixels stand in the middle half of its height, which its text crosses
+    # and its neighbours' text never reaches, wherever the rounding puts it.
+    line = LINE_HEIGHT * scale
     lines = 0
-    for band in range(0, len(dark) - line + 1, line):
-        if any(dark[band:band + line]):
+    k = 0
+    while round((k + 0.75) * line) <= len(dark):
+        if any(dark[round((k + 0.25) * line):round((k + 0.75) * line)]):
             lines += 1
+        k += 1
     return lines
