@@ -72,6 +72,16 @@ public:
     // for a frame being drawn by the manager, nor anywhere outside X11. The watch lasts as long as
     // the object returned, a child of parent.
     static QObject *WatchFrames(QObject *parent, std::function<void()> changed);
+    // Runs changed on the UI thread whenever the window manager may have
+    // changed: one started, replaced or started again (a new check window),
+    // a window of the application reparented, or a frame's extents set anew.
+    // Nothing is told outside X11. The watch lasts as long as the object
+    // returned, a child of parent.
+    static QObject *WatchManager(QObject *parent, std::function<void()> changed);
+    // What tells the window manager that runs now from the one before: its
+    // check window; 0 while none runs. Empty outside X11. Creates the native
+    // window.
+    static std::optional<quint32> ManagerIdentity(QWidget *window);
 
     // Moves the shown window so that the outer corner of its frame stands at
     // outer. Asynchronous: the window manager carries it out.
