@@ -15,7 +15,8 @@ Usage: tests/xsession /usr/bin/python3 tests/e2e_row.py THREADS [SCREENSHOT]
 Where the designed place and the row do not fit the screen's work area (a
 small screen, a scaled one), every frame must lie inside it, in order, tops
 level. With E2E_ROW_RESTART set, the manager (openbox) is restarted during the
-first run and the row must stay in line, where it stood. Under a manager that
+first run and the row must stay in line, where it stood; then once more after
+the user has moved a window, which must stay where the user put it. Under a manager that
 comes after the program (tests/xsession with THREADS_WM_DELAY) the row is
 judged once the manager has framed the windows: lined up again by the new
 frames, where designed, the control window active.
@@ -350,6 +351,17 @@ def check_run(program, figures, began, screenshot, spy):
               f"the row out of line once the manager restarted: {frames}, then {again}")
         check(all(abs(a - b) <= 1 for a, b in zip(again[0][:2], frames[0][:2])),
               f"the row moved when the manager restarted: {frames[0][:2]}, then {again[0][:2]}")
+        # A window the user has moved stays where the user put it, the
+        # manager started again or not: the program lines nothing up again.
+        run("xdotool", "windowmove", "--sync", str(ids[1]), "100", "100")
+        moved = wait_for("the moved window to stand still", lambda: (
+            lambda first: first if outer(ids[1]) == first else None)(outer(ids[1])))
+        restart_manager()
+        time.sleep(2)
+        after = outer(ids[1])
+        figures["moved_by_user"] = {"put": moved, "after_restart": after}
+        check(abs(after[0] - moved[0]) <= 2 and abs(after[1] - moved[1]) <= after[3] - moved[3] + 30,
+              f"the window the user moved was moved again: {moved}, then {after}")
 
     def settled_active():
         first = active()

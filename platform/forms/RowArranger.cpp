@@ -89,20 +89,24 @@ private:
             m_manager = WindowSystem::ManagerIdentity(row.first()->Widget());
             m_places.clear();
             m_frames.clear();
+            m_holders.clear();
             for (TForm *form : row) {
                 m_places.append(WindowSystem::ActualOuter(form->Widget()));
                 m_frames.append(WindowSystem::ActualFrame(form->Widget()));
+                m_holders.append(WindowSystem::FrameIdentity(form->Widget()));
             }
         });
     }
 
-    // Whether the row, every form of it shown, stands as remembered.
-    bool AsRemembered(const QList<TForm *> &row) const
+    // Whether the row stands in the frames remembered, of the manager
+    // remembered: a manager that sets a window's frame extents again as it
+    // moves it (openbox) has not changed.
+    bool SameFrames(const QList<TForm *> &row) const
     {
         if (WindowSystem::ManagerIdentity(row.first()->Widget()) != m_manager)
             return false;
         for (qsizetype i = 0; i < row.size(); ++i) {
-            if (WindowSystem::ActualOuter(row[i]->Widget()) != m_places.value(i)
+            if (WindowSystem::FrameIdentity(row[i]->Widget()) != m_holders.value(i)
                 || WindowSystem::ActualFrame(row[i]->Widget()) != m_frames.value(i))
                 return false;
         }
@@ -124,8 +128,12 @@ private:
         m_arranging = true;
         RowArranger::WhenFramed(row, [this, row] {
             m_arranging = false;
-            if (Row().isEmpty() || AsRemembered(row))
+            if (Row().isEmpty())
                 return;
+            if (SameFrames(row)) {
+                LookForUserMove();
+                return;
+            }
             RowArranger::PlaceByRealFrames(row, m_places.first()->topLeft());
             RunHandler(m_settled);
             Remember();
@@ -139,14 +147,13 @@ private:
         const QList<TForm *> row = Row();
         if (row.isEmpty() || m_arranging || m_places.isEmpty())
             return;
-        if (WindowSystem::ManagerIdentity(row.first()->Widget()) != m_manager)
+        if (!SameFrames(row))
             return;
         for (qsizetype i = 0; i < row.size(); ++i) {
             if (!row[i]->Visible() || !m_places.value(i))
                 continue;
             const std::optional<QRect> outer = WindowSystem::ActualOuter(row[i]->Widget());
-            if (outer && outer->topLeft() != m_places.value(i)->topLeft()
-                && WindowSystem::ActualFrame(row[i]->Widget()) == m_frames.value(i)) {
+            if (outer && outer->topLeft() != m_places.value(i)->topLeft()) {
                 deleteLater();
                 return;
             }
@@ -156,10 +163,11 @@ private:
     QList<QPointer<QWidget>> m_row;
     std::function<void()> m_settled;
     // As the row stood once it stood still: the manager, and each form's
-    // outer rectangle and frame (device pixels).
+    // outer rectangle and frame (device pixels) and the window holding it.
     std::optional<quint32> m_manager;
     QList<std::optional<QRect>> m_places;
     QList<std::optional<QMargins>> m_frames;
+    QList<std::optional<quint32>> m_holders;
     // A wait for the row to stand still is under way.
     bool m_arranging = false;
     QTimer m_managerQuiet;

@@ -301,6 +301,16 @@ std::optional<quint32> WindowSystem::ManagerIdentity(QWidget *window)
     return root ? std::optional<quint32>(x->ManagerCheck(root)) : std::nullopt;
 }
 
+std::optional<quint32> WindowSystem::FrameIdentity(QWidget *window)
+{
+    Connection *x = X11();
+    const quint32 id = Existing(window);
+    if (!x || !id)
+        return std::nullopt;
+    const quint32 top = WindowPlacer(*x).TopWindow(id);
+    return top ? std::optional<quint32>(top) : std::nullopt;
+}
+
 void WindowSystem::MoveFrameTo(QWidget *window, QPoint outer)
 {
     Connection *x = X11();

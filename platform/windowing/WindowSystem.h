@@ -82,6 +82,11 @@ public:
     // check window; 0 while none runs. Empty outside X11. Creates the native
     // window.
     static std::optional<quint32> ManagerIdentity(QWidget *window);
+    // What tells the frame the manager has put the shown window into from
+    // another: the window that holds it on the root (the window itself
+    // where nothing frames it). Empty outside X11, or where the window is
+    // not there.
+    static std::optional<quint32> FrameIdentity(QWidget *window);
 
     // Moves the shown window so that the outer corner of its frame stands at
     // outer. Asynchronous: the window manager carries it out.

@@ -43,6 +43,18 @@ std::optional<QRect> WindowPlacer::ClientInRoot(xcb_window_t window) const
     return QRect(at->dst_x, at->dst_y, inner->width, inner->height);
 }
 
+xcb_window_t WindowPlacer::TopWindow(xcb_window_t window) const
+{
+    for (xcb_window_t top = window;;) {
+        const auto tree = m_x.Ask(xcb_query_tree_reply, xcb_query_tree(m_x.Raw(), top));
+        if (!tree)
+            return XCB_NONE;
+        if (tree->parent == tree->root || tree->parent == XCB_NONE)
+            return top;
+        top = tree->parent;
+    }
+}
+
 void WindowPlacer::MoveClientTo(xcb_window_t window, QPoint client) const
 {
     PropertyWriter(m_x).SetStaticGravity(window);

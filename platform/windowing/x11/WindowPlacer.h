@@ -32,6 +32,10 @@ public:
     // The window's own area in root coordinates (its X border left out);
     // empty where the window does not exist.
     std::optional<QRect> ClientInRoot(xcb_window_t window) const;
+    // The child of the root that holds the window: the manager's frame
+    // window, or the window itself where nothing reparents it; none where
+    // it does not exist. A new manager puts the window into a new frame.
+    xcb_window_t TopWindow(xcb_window_t window) const;
     // Asks for the window's own area to stand with its corner at client,
     // in root coordinates, under static gravity, which every manager reads
     // alike (the hint is written first where the window has another).
