@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The user's activation stands: after a Start, by a key sent to the control
-window (as automation and some input tools send keys) or by a real key, the
-user activates the control window, at once or a moment later; half a second
+window (as automation and some input tools send keys), a real key, a click or
+the accessibility action, the user activates the control window, at once or a moment later; half a second
 later it is still the active one, and the keys go to it: Alt+F4 then ends the
 program. The user activates a window as with the mouse, by a click on its
 title bar. Start's own activation of "Thread C" must give way, whatever path it
@@ -24,15 +24,42 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import Program, client, outer, run_checks, wait_for, xdotool  # noqa: E402
+from e2e_tools import (START_NAME, Program, click, client, controls, outer,  # noqa: E402
+                       run_checks, wait_for, xdotool)
 from e2e_window import WINDOWS, check, visible_window  # noqa: E402
 from e2e_row import active  # noqa: E402
 
+def press_start_on_bus(pid):
+    """Presses Start through the accessibility bus, as a screen reader does:
+    no input event reaches the program."""
+    import pyatspi
+
+    def start_button():
+        apps = [a for a in pyatspi.Registry.getDesktop(0)
+                if a is not None and a.get_process_id() == pid]
+        stack = [f for f in apps[0] if f is not None and f.name == "Threads"] if apps else []
+        while stack:
+            node = stack.pop()
+            if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name.strip() == START_NAME:
+                return node
+            stack.extend(child for child in node if child is not None)
+        return None
+    action = wait_for("the Start button on the accessibility bus", start_button).queryAction()
+    action.doAction([action.getName(i) for i in range(action.nActions)].index("Press"))
+    # Qt carries the press out a moment later, as an animated click: the
+    # user's activation must come after it, once Start's has landed.
+    wait_for('"Thread C" active after Start', lambda: active() == "Thread C", timeout=5)
+
+
 # How Start is pressed: a key sent to the control window (a synthetic event,
-# with no time of its own), and a real key, as the keyboard gives it.
+# with no time of its own), a real key, as the keyboard gives it, a click,
+# and the accessibility action.
 STARTS = {
-    "key sent to the window": lambda control: xdotool("key", "--window", str(control), "Return"),
-    "real key": lambda control: xdotool("key", "Return"),
+    "key sent to the window": lambda program, control, found: xdotool(
+        "key", "--window", str(control), "Return"),
+    "real key": lambda program, control, found: xdotool("key", "Return"),
+    "click": lambda program, control, found: click(str(control), found.start, 1),
+    "accessibility action": lambda program, control, found: press_start_on_bus(program.pid),
 }
 # How long after Start the user activates the control window, in seconds:
 # while Start's own activation is still on its way, and after it has landed.
@@ -65,19 +92,20 @@ def main():
     exe = sys.argv[1]
     check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/xsession")
     tries = []
-    with Program(exe) as program:
+    with Program(exe, accessible=True) as program:
         captions = [c for c, _, _ in WINDOWS]
         windows = wait_for("all four windows", lambda: (
             lambda found: found if all(found.values()) else None)(
                 {c: visible_window(c) for c in captions}))
         control = windows["Threads"]
+        found = controls(program)
         wait_for("the control window active at start-up", lambda: active() == "Threads", timeout=10)
         # Start-up's own activations run out first.
         time.sleep(1.0)
         for how, start in STARTS.items():
             for delay in DELAYS:
                 wait_for(f"the control window active before try {len(tries) + 1} ({tries})", lambda: active() == "Threads", timeout=5)
-                start(control)
+                start(program, control, found)
                 time.sleep(delay)
                 click_title(control)
                 time.sleep(0.5)
