@@ -309,7 +309,8 @@ void TForm::keyPressEvent(QKeyEvent *event)
         // Start has moved the focus) leaves the key down in the server, and
         // its repeats would start a run in whichever window the user
         // activates next, and take the focus from it.
-        if (event->isAutoRepeat())
+        if (event->isAutoRepeat()
+            || WindowSystem::IsKeyRepeat(event->nativeScanCode(), event->timestamp()))
             return;
         QPushButton *focused = qobject_cast<QPushButton *>(focusWidget());
         if (QPushButton *target = focused ? focused : m_defaultButton.data()) {

@@ -82,7 +82,9 @@ private:
         if (row.isEmpty())
             return;
         m_arranging = true;
-        RowArranger::WhenFramed(row, [this, row] {
+        RowArranger::WhenFramed(row, [this, self = QPointer<RowKeeper>(this), row] {
+            if (!self)
+                return;
             m_arranging = false;
             if (Row().isEmpty())
                 return;
@@ -122,11 +124,18 @@ private:
     // lined up again where anything differs from what was remembered.
     void ManagerChanged()
     {
+        // One wait at a time: the change is looked at once it is over.
+        if (m_arranging) {
+            m_managerQuiet.start();
+            return;
+        }
         const QList<TForm *> row = Row();
         if (row.isEmpty() || m_places.isEmpty() || !m_places.first() || !AllShown(row))
             return;
         m_arranging = true;
-        RowArranger::WhenFramed(row, [this, row] {
+        RowArranger::WhenFramed(row, [this, self = QPointer<RowKeeper>(this), row] {
+            if (!self)
+                return;
             m_arranging = false;
             if (Row().isEmpty())
                 return;

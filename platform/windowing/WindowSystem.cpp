@@ -337,6 +337,12 @@ void WindowSystem::ClearOpacity(QWidget *window)
     x->Flush();
 }
 
+bool WindowSystem::IsKeyRepeat(quint32 nativeScanCode, quint64 timestamp)
+{
+    const x11::EventWatch *events = x11::EventWatch::OfApplication();
+    return events && events->IsRepeat(nativeScanCode, quint32(timestamp));
+}
+
 void WindowSystem::Flush()
 {
     if (Connection *x = X11())

@@ -107,6 +107,11 @@ public:
     // draws a window of full opacity as an opaque one.
     static void ClearOpacity(QWidget *window);
 
+    // Whether the key press with this native scan code and timestamp (as Qt
+    // tells them) is the window system's repeat of a key held down, whether
+    // or not Qt has marked it so. False outside X11.
+    static bool IsKeyRepeat(quint32 nativeScanCode, quint64 timestamp);
+
     // Hands requests queued for the window system over at once. Needed after
     // changes made from a timer: Qt hands its X11 requests over only when the
     // next event arrives.

@@ -2,9 +2,13 @@
 
 #include "Connection.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
+
+#include <utility>
 
 #include <cstdlib>
 
@@ -86,11 +90,34 @@ EventWatch::~EventWatch()
 
 uint32_t EventWatch::UserTime()
 {
-    if (m_input)
+    if (m_delivering && m_input)
         return m_input;
     if (!m_latest)
         m_latest = AskServerTime();
     return m_latest;
+}
+
+bool EventWatch::IsRepeat(quint32 keycode, quint32 time) const
+{
+    return time && m_repeat.keycode == keycode && m_repeat.time == time;
+}
+
+bool EventWatch::eventFilter(QObject *, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        // What its handlers ask for, they ask for as the user's action.
+        if (event->spontaneous() && !std::exchange(m_delivering, true))
+            QTimer::singleShot(0, this, [this] { m_delivering = false; });
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 void EventWatch::Seen(uint32_t time)
@@ -121,6 +148,23 @@ bool EventWatch::nativeEventFilter(const QByteArray &type, void *message, qintpt
         m_input = input->time ? input->time : m_latest;
         const uint8_t kind = event->response_type & 0x7f;
         m_inputWindow = input->event;
+        // Qt hands the input over through the window it came to: watched
+        // there, not on the application, where the events the workers post
+        // pass too.
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (window->handle() && quint32(window->winId()) == input->event
+                && !m_watched.contains(window)) {
+                window->installEventFilter(this);
+                m_watched.append(window);
+            }
+        }
+        // The server's repeat of a key held down: its release and the next
+        // press come at the same time.
+        if (kind == XCB_KEY_RELEASE)
+            m_released = {input->detail, input->time};
+        else if (kind == XCB_KEY_PRESS && m_released.keycode == input->detail
+                 && m_released.time == input->time)
+            m_repeat = {input->detail, input->time};
         if (kind == XCB_KEY_PRESS || kind == XCB_BUTTON_PRESS)
             Later(&EventWatch::UserPressed, quint32(input->event), m_input);
         break;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QWindow>
 
 #include <cstdint>
 
@@ -21,13 +24,20 @@ public:
     static EventWatch *OfApplication();
     ~EventWatch() override;
 
-    // The time of the user's last input (a key or a button) the program
-    // received. An input that carries no time (a key another program sent to
-    // a window) counts as made when it came: the server's time of the
-    // latest event before it. Before any input, the server's time of the
-    // latest event. Never 0: where no event has told a time yet, the server
-    // is asked (a round trip).
+    // The time of the user's action that the program is carrying out: while
+    // Qt hands over an input (a key or a button), that input's time; an
+    // input that carries none (a key another program sent to a window)
+    // counts as made when it came, at the server's time of the latest event
+    // before it. Anywhere else (an action through the accessibility bus, a
+    // timer's), the server's time of the latest event, the nearest the
+    // program knows to now. Never 0: where no event has told a time yet,
+    // the server is asked (a round trip).
     uint32_t UserTime();
+    // Whether the key press with the keycode and time (as Qt hands it over:
+    // its native scan code and timestamp) is the server's repeat of a key
+    // held down. Told whether or not Qt has seen the repeat as one: it sees
+    // it only where the press has come in by the time it reads the release.
+    bool IsRepeat(quint32 keycode, quint32 time) const;
 
     // The window of the program that has the input focus as the events
     // handled so far tell it (not as the server has it now, which may be
@@ -40,6 +50,7 @@ public:
     quint32 Working() const { return m_focused ? m_focused : m_inputWindow; }
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // A window configured, exposed, mapped or reparented, or a frame's
@@ -69,6 +80,18 @@ private:
 
     quint32 m_focused = 0;
     quint32 m_inputWindow = 0;
+    // A key event: its keycode and time.
+    struct Key
+    {
+        quint32 keycode = 0;
+        uint32_t time = 0;
+    };
+    Key m_released;
+    Key m_repeat;
+    // The windows whose inputs are watched as Qt hands them over.
+    QList<QPointer<QWindow>> m_watched;
+    // Qt is handing over an input; cleared in the next pass of the event loop.
+    bool m_delivering = false;
     uint32_t m_latest = 0;
     uint32_t m_input = 0;
     uint32_t m_extents;
