@@ -3,8 +3,8 @@
 window (as automation and some input tools send keys), a real key, a click or
 the accessibility action, the user activates the control window, at once or a moment later; half a second
 later it is still the active one, and the keys go to it: Alt+F4 then ends the
-program. The user activates a window as with the mouse, by a click on its
-title bar. Start's own activation of "Thread C" must give way, whatever path it
+program. The user activates a window with the mouse, by a click into it where the
+click does nothing else. Start's own activation of "Thread C" must give way, whatever path it
 took or how late it comes: also where the program is too busy to handle the
 key before the user has activated another program's window.
 
@@ -24,7 +24,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (START_NAME, Program, click, client, controls, outer,  # noqa: E402
+from e2e_tools import (START_NAME, Program, click, client, controls,  # noqa: E402
                        run_checks, wait_for, xdotool)
 from e2e_window import WINDOWS, check, visible_window  # noqa: E402
 from e2e_row import active  # noqa: E402
@@ -69,12 +69,13 @@ DELAYS = (0.0, 0.05, 0.15, 0.4)
 BUSY_TRIES = 3
 
 
-def click_title(window):
-    """Activates the window as a user does: a click on its title bar, which
-    the manager takes (and stamps with the click's time)."""
-    frame = outer(window)
-    top = client(window)[1]
-    xdotool("mousemove", str(frame[0] + frame[2] // 3), str((frame[1] + top) // 2))
+def click_into(window, point):
+    """Activates the window as a user does, with a click at point (x, y in
+    its client area) where the click does nothing else: the manager takes
+    it (and stamps the activation with the click's time) whether it focuses
+    on a click or where the pointer goes."""
+    x, y, _, _ = client(window)
+    xdotool("mousemove", str(x + point[0]), str(y + point[1]))
     xdotool("click", "1")
 
 
@@ -99,6 +100,9 @@ def main():
                 {c: visible_window(c) for c in captions}))
         control = windows["Threads"]
         found = controls(program)
+        # On the label that shows N: a click there changes nothing.
+        left, top, width, height = found.n_label
+        activate_control = lambda: click_into(control, (left + width // 2, top + height // 2))
         wait_for("the control window active at start-up", lambda: active() == "Threads", timeout=10)
         # Start-up's own activations run out first.
         time.sleep(1.0)
@@ -107,20 +111,20 @@ def main():
                 wait_for(f"the control window active before try {len(tries) + 1} ({tries})", lambda: active() == "Threads", timeout=5)
                 start(program, control, found)
                 time.sleep(delay)
-                click_title(control)
+                activate_control()
                 time.sleep(0.5)
                 now = active()
                 tries.append({"start": how, "delay_s": delay, "active_0.5s_later": now})
                 if now != "Threads":
                     # The next try starts from the control window again.
-                    click_title(control)
+                    activate_control()
         # Another program's window, out of the row's way.
         other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "-title", "Other", "other"],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             other_window = wait_for("the other program's window", lambda: visible_window("Other"))
             for _ in range(BUSY_TRIES):
-                click_title(control)
+                activate_control()
                 wait_for("the control window active", lambda: active() == "Threads", timeout=5)
                 # The key comes to the control window while the program is
                 # stopped; the user activates the other window; then the
@@ -128,7 +132,8 @@ def main():
                 os.kill(program.pid, signal.SIGSTOP)
                 try:
                     xdotool("key", "Return")
-                    click_title(other_window)
+                    click_into(other_window, (4, 4))
+                    wait_for("the other window active", lambda: active() == "Other", timeout=5)
                 finally:
                     os.kill(program.pid, signal.SIGCONT)
                 time.sleep(0.5)
@@ -137,7 +142,7 @@ def main():
         finally:
             other.kill()
             other.wait()
-        click_title(control)
+        activate_control()
         wait_for("the control window active", lambda: active() == "Threads", timeout=5)
         print("activation:", json.dumps(tries), flush=True)
         lost = [t for t in tries if t["active_0.5s_later"]
