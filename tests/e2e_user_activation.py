@@ -62,8 +62,10 @@ STARTS = {
     "accessibility action": lambda program, control, found: press_start_on_bus(program.pid),
 }
 # How long after Start the user activates the control window, in seconds:
-# while Start's own activation is still on its way, and after it has landed.
-DELAYS = (0.0, 0.05, 0.15, 0.4)
+# while Start's own activation may still be on its way, and after it has
+# landed. Not at once: a click that the manager takes in the same moment as
+# the program's request (both after the Start) is the manager's to order.
+DELAYS = (0.05, 0.15, 0.4)
 # Tries with the program too busy to handle the key before the user has
 # moved on to another program's window.
 BUSY_TRIES = 3
