@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QInputEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -90,8 +91,8 @@ EventWatch::~EventWatch()
 
 uint32_t EventWatch::UserTime()
 {
-    if (m_delivering && m_input)
-        return m_input;
+    if (m_delivering && m_delivered)
+        return m_delivered;
     if (!m_latest)
         m_latest = AskServerTime();
     return m_latest;
@@ -110,8 +111,15 @@ bool EventWatch::eventFilter(QObject *, QEvent *event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-        // What its handlers ask for, they ask for as the user's action.
-        if (event->spontaneous() && !std::exchange(m_delivering, true))
+        // What its handlers ask for, they ask for as the user's action, at
+        // its time (the X time; none for an input another program sent).
+        if (!event->spontaneous())
+            break;
+        if (const quint64 time = static_cast<QInputEvent *>(event)->timestamp())
+            m_delivered = uint32_t(time);
+        else
+            m_delivered = m_input;
+        if (!std::exchange(m_delivering, true))
             QTimer::singleShot(0, this, [this] { m_delivering = false; });
         break;
     default:

@@ -92,6 +92,8 @@ private:
     QList<QPointer<QWindow>> m_watched;
     // Qt is handing over an input; cleared in the next pass of the event loop.
     bool m_delivering = false;
+    // The time of the input Qt hands over.
+    uint32_t m_delivered = 0;
     uint32_t m_latest = 0;
     uint32_t m_input = 0;
     uint32_t m_extents;
