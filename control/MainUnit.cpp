@@ -159,8 +159,9 @@ void TForm1::FormClose(TObject *, TCloseAction &)
 void TForm1::FormShow(TObject *)
 {
     // The result windows in a row to the right of the control window, tops
-    // level. Once the real frames are known, the control window is made the
-    // active one if it is not, unless a run has begun meanwhile (Start
+    // level. Once the real frames are known (and again whenever a window
+    // manager that comes later frames them anew), the control window is made
+    // the active one if it is not, unless a run has begun meanwhile (Start
     // activates the result windows).
     LineUp({Form1, Form2, Form3, Form4}, [this] {
         if (WorkerA.IsNull() && !Active())

@@ -18,7 +18,11 @@ Usage: tests/xsession /usr/bin/python3 tests/e2e_row.py THREADS [SCREENSHOT]
 Where the designed place and the row do not fit the screen's work area (a
 small screen, a scaled one), every frame must lie inside it, in order, tops
 level. With E2E_ROW_RESTART set, the manager (openbox) is restarted during the
-first run and the row must stay in line.
+first run and the row must stay in line, where it stood; then once more after
+the user has moved a window, which must stay where the user put it. Under a manager that
+comes after the program (tests/xsession with THREADS_WM_DELAY) the row is
+judged once the manager has framed the windows: lined up again by the new
+frames, where designed, the control window active.
 
 Prints one line "row: {...}" with the figures. Needs what e2e_window.py needs.
 """
@@ -33,8 +37,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (Failure, Program, click, client, controls, grab, list_lengths,  # noqa: E402
-                       outer, prop, run_checks, screen_env, text_lines, wait_for)
+from e2e_tools import (Failure, Program, click, client, controls, frame_extents, grab,  # noqa: E402
+                       list_lengths, outer, prop, run_checks, screen_env, text_lines, wait_for,
+                       window_info)
 from e2e_window import N, WINDOWS, check, run, visible_window  # noqa: E402
 
 
@@ -178,6 +183,20 @@ def settled_row(ids):
     return wait_for("the row to settle", settled, timeout=ROW_STILL_S + 10)
 
 
+def manager_framed(ids):
+    """A probe: true once a manager manages the screen and every window of
+    ids has a frame (its extents told, or a parent other than the root)."""
+    def framed():
+        if "window id" not in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"):
+            return False
+        for window in ids:
+            info = window_info(window)
+            if not frame_extents(window) and info["parent"] == info["root"]:
+                return False
+        return True
+    return framed
+
+
 def root_window():
     return int(run("xwininfo", "-root").split("Window id: ")[1].split()[0], 16)
 
@@ -291,14 +310,20 @@ def check_run(program, figures, began, screenshot, spy):
     # How long after the windows appear the control window is active, the
     # keys a user types going to it: at once, whether or not the manager
     # confirms the program's activations (evilwm and herbstluftwm do not).
-    if figures["wm"] not in REFUSES_ACTIVATION:
+    if figures["wm"] not in REFUSES_ACTIVATION and not os.environ.get("THREADS_WM_DELAY"):
         try:
             wait_for("the control window active", lambda: active() == "Threads", timeout=5)
         except Failure as failure:
             raise Failure(f"{failure}: {active()} active after {spy.names()}") from None
         figures["control_active_s"] = round(time.monotonic() - up, 2)
+    late = bool(os.environ.get("THREADS_WM_DELAY"))
     found = controls(program)
     program = program.proc
+    if late:
+        # The manager comes after the windows: the row is judged once it
+        # manages the screen and has framed every window.
+        wait_for("the late manager", manager_framed(ids), timeout=30)
+        figures["manager_framed_s"] = round(time.monotonic() - up, 2)
     # The screen's scale, from the control window's width as designed.
     scale = client(ids[0])[2] / WINDOWS[0][1]
     figures["scale"] = round(scale, 2)
@@ -318,6 +343,9 @@ def check_run(program, figures, began, screenshot, spy):
     area = work_area()
     figures["work_area"] = area
     check_row(frames, area, scale, figures)
+    if os.environ.get("THREADS_WM_DELAY"):
+        # Activated once more when the manager came, as at start-up.
+        wait_for("the control window active", lambda: active() == "Threads", timeout=5)
     figures["active_at_start"] = wait_for("an active window", active, timeout=5)
     # Each window is activated once at start-up, the control window last.
     figures["activations_at_start"] = spy.names()
@@ -355,6 +383,19 @@ def check_run(program, figures, began, screenshot, spy):
         gaps = [right[0] - (left[0] + left[2]) for left, right in zip(again, again[1:])]
         check(all(g == 0 for g in gaps) and all(f[1] == again[0][1] for f in again),
               f"the row out of line once the manager restarted: {frames}, then {again}")
+        check(all(abs(a - b) <= 1 for a, b in zip(again[0][:2], frames[0][:2])),
+              f"the row moved when the manager restarted: {frames[0][:2]}, then {again[0][:2]}")
+        # A window the user has moved stays where the user put it, the
+        # manager started again or not: the program lines nothing up again.
+        run("xdotool", "windowmove", "--sync", str(ids[1]), "100", "100")
+        moved = wait_for("the moved window to stand still", lambda: (
+            lambda first: first if outer(ids[1]) == first else None)(outer(ids[1])))
+        restart_manager()
+        time.sleep(2)
+        after = outer(ids[1])
+        figures["moved_by_user"] = {"put": moved, "after_restart": after}
+        check(abs(after[0] - moved[0]) <= 2 and abs(after[1] - moved[1]) <= after[3] - moved[3] + 30,
+              f"the window the user moved was moved again: {moved}, then {after}")
 
     def settled_active():
         first = active()

@@ -24,6 +24,7 @@ private slots:
     void onlyButtonsTakeTheFocus();
     void referencesClearedWhenFreed();
     void altF4ClosesTheWindowItReaches();
+    void heldEnterPressesOnce();
 
 private:
     static QList<TForm *> Forms() { return {Form1, Form2, Form3, Form4}; }
@@ -177,6 +178,26 @@ void tst_Form::altF4ClosesTheWindowItReaches()
     QTest::keyClick(Form1->BitBtnStart, Qt::Key_F4, Qt::AltModifier);
     QVERIFY(TApplication::Closing());
     QVERIFY(!Form1->Visible());
+    QVERIFY(m_fixture->errors.isEmpty());
+}
+
+// Enter held down presses the default button once: its repeats (which may
+// come to a window the press never came to, where a tool left the key down)
+// start no run anew.
+void tst_Form::heldEnterPressesOnce()
+{
+    AppFixture::SetUpDown(Form1->UpDownN, 100);
+    Form1->Show();
+    QApplication::setActiveWindow(Form1->Widget());
+    QTest::keyClick(Form1->Widget(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() >= 2, 5000);
+
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(Form1->Widget(), &repeat);
+    // A new run would have cleared the list.
+    QVERIFY(Form2->ListBoxA->Items()->Count() >= 2);
+    Form1->BitBtnStop->click();
+    QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 5000));
     QVERIFY(m_fixture->errors.isEmpty());
 }
 

@@ -303,6 +303,15 @@ void TForm::keyPressEvent(QKeyEvent *event)
         }
     }
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // Held down, Enter presses once. Its repeats may come to a window
+        // the press never came to: a tool that sends the press as a real key
+        // and the release to a window only (xdotool's key --window, once
+        // Start has moved the focus) leaves the key down in the server, and
+        // its repeats would start a run in whichever window the user
+        // activates next, and take the focus from it.
+        if (event->isAutoRepeat()
+            || WindowSystem::IsKeyRepeat(event->nativeScanCode(), event->timestamp()))
+            return;
         QPushButton *focused = qobject_cast<QPushButton *>(focusWidget());
         if (QPushButton *target = focused ? focused : m_defaultButton.data()) {
             if (target->isEnabled())

@@ -88,7 +88,10 @@ public:
     // Lines row[1…] up to the right of row[0], tops level, frames touching
     // to the device pixel: at once by the frames known so far, and again once
     // the real frames are known (or after a bound of a few seconds); then runs
-    // settled on the UI thread. Does not wait.
+    // settled on the UI thread. Does not wait. Until the user moves a form of
+    // the row, a window manager that comes later, is replaced or starts again
+    // has the row lined up anew by its frames, row[0] kept where it stood,
+    // and settled run again.
     static void LineUp(const QList<TForm *> &row, const std::function<void()> &settled);
 
     QString Caption() const { return windowTitle(); }

@@ -5,9 +5,11 @@
 #include "RowFit.h"
 #include "WindowSystem.h"
 
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace platform_detail {
@@ -23,6 +25,164 @@ constexpr int Bound = 3000;
 
 } // namespace
 
+// Keeps a lined-up row in line when the window manager changes: one started
+// after the program, replaced, or started again puts its own frames around
+// the windows, and places them by its own reading of their places. Once the
+// new frames stand still, the row is lined up again by them, the first form
+// where it stood before the change, and the row's settled handler runs again,
+// as at start-up. A user's move is never undone: once the user has moved a
+// form of the row, the row is no longer kept. A child of the first form.
+class RowKeeper : public QObject
+{
+public:
+    RowKeeper(const QList<TForm *> &row, std::function<void()> settled)
+        : QObject(row.first()->Widget()), m_settled(std::move(settled))
+    {
+        for (TForm *form : row)
+            m_row.append(form->Widget());
+        m_managerQuiet.setSingleShot(true);
+        m_managerQuiet.setInterval(QuietMs);
+        connect(&m_managerQuiet, &QTimer::timeout, this, &RowKeeper::ManagerChanged);
+        m_framesQuiet.setSingleShot(true);
+        m_framesQuiet.setInterval(QuietMs);
+        connect(&m_framesQuiet, &QTimer::timeout, this, &RowKeeper::LookForUserMove);
+        WindowSystem::WatchManager(this, [this] {
+            m_framesQuiet.stop();
+            m_managerQuiet.start();
+        });
+        WindowSystem::WatchFrames(this, [this] {
+            if (!m_managerQuiet.isActive() && !m_arranging)
+                m_framesQuiet.start();
+        });
+        Remember();
+    }
+
+private:
+    // How long the window system must tell nothing more before a change is
+    // looked at: a manager started again tells of each window a few times.
+    static constexpr int QuietMs = 200;
+
+    // The forms still there, or empty where one has gone.
+    QList<TForm *> Row() const
+    {
+        QList<TForm *> row;
+        for (const QPointer<QWidget> &form : m_row) {
+            if (!form)
+                return {};
+            row.append(TForm::Of(form));
+        }
+        return row;
+    }
+
+    // Where the row stands now, once it stands still: what a later change is
+    // judged against.
+    void Remember()
+    {
+        const QList<TForm *> row = Row();
+        if (row.isEmpty())
+            return;
+        m_arranging = true;
+        RowArranger::WhenFramed(row, [this, self = QPointer<RowKeeper>(this), row] {
+            if (!self)
+                return;
+            m_arranging = false;
+            if (Row().isEmpty())
+                return;
+            m_manager = WindowSystem::ManagerIdentity(row.first()->Widget());
+            m_places.clear();
+            m_frames.clear();
+            m_holders.clear();
+            for (TForm *form : row) {
+                m_places.append(WindowSystem::ActualOuter(form->Widget()));
+                m_frames.append(WindowSystem::ActualFrame(form->Widget()));
+                m_holders.append(WindowSystem::FrameIdentity(form->Widget()));
+            }
+        });
+    }
+
+    // Whether the row stands in the frames remembered, of the manager
+    // remembered: a manager that sets a window's frame extents again as it
+    // moves it (openbox) has not changed.
+    bool SameFrames(const QList<TForm *> &row) const
+    {
+        if (WindowSystem::ManagerIdentity(row.first()->Widget()) != m_manager)
+            return false;
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (WindowSystem::FrameIdentity(row[i]->Widget()) != m_holders.value(i)
+                || WindowSystem::ActualFrame(row[i]->Widget()) != m_frames.value(i))
+                return false;
+        }
+        return true;
+    }
+
+    static bool AllShown(const QList<TForm *> &row)
+    {
+        return std::all_of(row.cbegin(), row.cend(), [](TForm *form) { return form->Visible(); });
+    }
+
+    // The manager may have changed: once the frames stand still, the row is
+    // lined up again where anything differs from what was remembered.
+    void ManagerChanged()
+    {
+        // One wait at a time: the change is looked at once it is over.
+        if (m_arranging) {
+            m_managerQuiet.start();
+            return;
+        }
+        const QList<TForm *> row = Row();
+        if (row.isEmpty() || m_places.isEmpty() || !m_places.first() || !AllShown(row))
+            return;
+        m_arranging = true;
+        RowArranger::WhenFramed(row, [this, self = QPointer<RowKeeper>(this), row] {
+            if (!self)
+                return;
+            m_arranging = false;
+            if (Row().isEmpty())
+                return;
+            if (SameFrames(row)) {
+                LookForUserMove();
+                return;
+            }
+            RowArranger::PlaceByRealFrames(row, m_places.first()->topLeft());
+            RunHandler(m_settled);
+            Remember();
+        });
+    }
+
+    // Frames moved with no change of manager: where a form of the row stands
+    // elsewhere than it was put, in the same frame, the user has moved it.
+    void LookForUserMove()
+    {
+        const QList<TForm *> row = Row();
+        if (row.isEmpty() || m_arranging || m_places.isEmpty())
+            return;
+        if (!SameFrames(row))
+            return;
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (!row[i]->Visible() || !m_places.value(i))
+                continue;
+            const std::optional<QRect> outer = WindowSystem::ActualOuter(row[i]->Widget());
+            if (outer && outer->topLeft() != m_places.value(i)->topLeft()) {
+                deleteLater();
+                return;
+            }
+        }
+    }
+
+    QList<QPointer<QWidget>> m_row;
+    std::function<void()> m_settled;
+    // As the row stood once it stood still: the manager, and each form's
+    // outer rectangle and frame (device pixels) and the window holding it.
+    std::optional<quint32> m_manager;
+    QList<std::optional<QRect>> m_places;
+    QList<std::optional<QMargins>> m_frames;
+    QList<std::optional<quint32>> m_holders;
+    // A wait for the row to stand still is under way.
+    bool m_arranging = false;
+    QTimer m_managerQuiet;
+    QTimer m_framesQuiet;
+};
+
 void RowArranger::LineUp(const QList<TForm *> &row, std::function<void()> settled)
 {
     if (row.isEmpty())
@@ -34,9 +194,10 @@ void RowArranger::LineUp(const QList<TForm *> &row, std::function<void()> settle
         row[i]->SetLeft(row[i - 1]->Left() + row[i - 1]->Width());
     }
     WhenFramed(row, [row, settled = std::move(settled)] {
-        PlaceByRealFrames(row);
+        PlaceByRealFrames(row, std::nullopt);
         if (settled)
             settled();
+        new RowKeeper(row, settled);
     });
 }
 
@@ -99,7 +260,7 @@ void RowArranger::Look()
     RunHandler(handler);
 }
 
-void RowArranger::PlaceByRealFrames(const QList<TForm *> &row)
+void RowArranger::PlaceByRealFrames(const QList<TForm *> &row, std::optional<QPoint> corner)
 {
     if (!WindowSystem::CanPlaceWindows())
         return;
@@ -125,7 +286,7 @@ void RowArranger::PlaceByRealFrames(const QList<TForm *> &row)
     QList<QSize> sizes;
     for (const QRect &outer : outers)
         sizes.append(outer.size());
-    const QList<QPoint> corners = RowFit::Place(area, outers[0].topLeft(), sizes);
+    const QList<QPoint> corners = RowFit::Place(area, corner.value_or(outers[0].topLeft()), sizes);
     // The first form too, where it stands: every form of the row is given
     // the same gravity, so that a window manager started again puts them
     // all back alike.

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QTimer>
 
@@ -12,6 +13,8 @@
 class TForm;
 
 namespace platform_detail {
+
+class RowKeeper;
 
 // Lines forms up in a row to the right of the first, tops level, each frame
 // touching the one before it to the device pixel, kept on the screen: at once, by the frames
@@ -25,7 +28,10 @@ class RowArranger : public QObject
 public:
     // Places row[1…] to the right of row[0] by the Left, Top and Width known
     // now; then, once every form of the row is on the screen and framed, by
-    // the real frames, and runs settled. Does not wait.
+    // the real frames, and runs settled. Does not wait. From then on, while
+    // the user has moved no form of the row, the row is lined up again each
+    // time the window manager changes (one started late, replaced or started
+    // again), the first form kept where it stood, and settled runs again.
     static void LineUp(const QList<TForm *> &row, std::function<void()> settled);
 
     // Runs handler once every one of forms is on the screen and framed (its
@@ -43,7 +49,10 @@ private:
     // the whole row inside its screen's work area (RowFit): where the first
     // stands if it fits there, else moved left and up as far as it must, the
     // windows overlapping evenly where it is wider.
-    static void PlaceByRealFrames(const QList<TForm *> &row);
+    // With corner, the first form's outer corner goes there (device pixels).
+    static void PlaceByRealFrames(const QList<TForm *> &row, std::optional<QPoint> corner);
+
+    friend class RowKeeper;
 
     QList<TForm *> m_forms;
     QList<std::optional<QRect>> m_seen;

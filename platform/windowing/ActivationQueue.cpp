@@ -1,6 +1,9 @@
 #include "ActivationQueue.h"
 
 #include "x11/Connection.h"
+#include "x11/EventWatch.h"
+#include "x11/FocusSender.h"
+#include "x11/PropertyWriter.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -11,6 +14,21 @@
 #include <utility>
 
 namespace platform_detail {
+
+namespace {
+
+using x11::Connection;
+using x11::EventWatch;
+using x11::FocusSender;
+
+// The native window of a shown window; 0 where it has none.
+quint32 Native(const QWidget *window)
+{
+    const QWindow *handle = window ? window->windowHandle() : nullptr;
+    return handle && handle->handle() ? quint32(handle->winId()) : 0;
+}
+
+} // namespace
 
 ActivationQueue *ActivationQueue::Instance()
 {
@@ -29,8 +47,19 @@ ActivationQueue::ActivationQueue(QObject *parent) : QObject(parent)
         Refused();
         Next();
     });
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        qApp->installNativeEventFilter(this);
+    if (EventWatch *events = EventWatch::OfApplication()) {
+        connect(events, &EventWatch::FocusIn, this, &ActivationQueue::FocusCame);
+        connect(events, &EventWatch::FocusOut, this, [this] {
+            if ((m_awaited || !m_pending.isEmpty()) && UserActivatedAnother())
+                Drop();
+        });
+        connect(events, &EventWatch::UserPressed, this, [this](quint32 window, uint32_t time) {
+            // A press after the request, in a window of the program the
+            // batch leaves alone: the user works there now.
+            if ((m_awaited || !m_pending.isEmpty()) && int32_t(time - m_time) > 0 && Ours(window)
+                && !InBatch(window))
+                Drop();
+        });
     } else {
         connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
             if (m_awaited && focused && focused == m_awaited->windowHandle())
@@ -39,36 +68,66 @@ ActivationQueue::ActivationQueue(QObject *parent) : QObject(parent)
     }
 }
 
-ActivationQueue::~ActivationQueue()
-{
-    // The queue goes with the application; while it is being destroyed,
-    // there is no instance left to take the filter off.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        app->removeNativeEventFilter(this);
-}
-
-bool ActivationQueue::nativeEventFilter(const QByteArray &type, void *message, qintptr *)
-{
-    if (!m_awaited || type != "xcb_generic_event_t")
-        return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & 0x7f) != XCB_FOCUS_IN)
-        return false;
-    const auto *focus = static_cast<const xcb_focus_in_event_t *>(message);
-    const QWindow *handle = m_awaited->windowHandle();
-    // After Qt has handled this event itself.
-    if (handle && focus->event == xcb_window_t(handle->winId()))
-        QTimer::singleShot(0, this, &ActivationQueue::Next);
-    return false;
-}
-
 void ActivationQueue::Request(QWidget *window)
 {
+    // What the user was doing when the batch was asked for: the time of the
+    // input that asked, and the window it came to.
+    if (EventWatch *events = EventWatch::OfApplication()) {
+        if (m_pending.isEmpty())
+            m_focusAtRequest = events->Working();
+        m_time = events->UserTime();
+    }
     m_pending.removeAll(window);
     m_pending.append(window);
     // The rest of the batch comes in the same pass of the event loop.
     if (!m_awaited && !std::exchange(m_batchOpen, true))
         QTimer::singleShot(0, this, &ActivationQueue::Next);
+}
+
+void ActivationQueue::FocusCame(quint32 window)
+{
+    if (m_awaited && window == Native(m_awaited)) {
+        Next();
+        return;
+    }
+    // Another of the program's windows than the batch's, activated since it
+    // was asked for: by the user (or by the manager on the user's behalf).
+    if ((m_awaited || !m_pending.isEmpty()) && Ours(window) && !InBatch(window)
+        && window != m_focusAtRequest)
+        Drop();
+}
+
+bool ActivationQueue::InBatch(quint32 window) const
+{
+    if (window == Native(m_awaited))
+        return true;
+    return std::any_of(m_pending.cbegin(), m_pending.cend(),
+                       [window](const QPointer<QWidget> &w) { return window == Native(w); });
+}
+
+bool ActivationQueue::UserActivatedAnother() const
+{
+    Connection *x = Connection::OfApplication();
+    // Only a request made while the user worked in the program can be
+    // overtaken by the user's leaving it; at start-up the focus is anywhere.
+    if (!x || !m_focusAtRequest)
+        return false;
+    const FocusSender focus(*x);
+    const quint32 focused = focus.InputFocus();
+    if (Ours(focused) && focused != m_focusAtRequest && !InBatch(focused))
+        return true;
+    // The manager shows another program's window active.
+    const quint32 active = focus.ActiveWindow(m_focusAtRequest);
+    return active && !Ours(active);
+}
+
+void ActivationQueue::Drop()
+{
+    m_pending.clear();
+    m_awaited = nullptr;
+    m_bound.stop();
+    m_mapLooks = 0;
+    // A Next already queued finds nothing to do.
 }
 
 void ActivationQueue::Next()
@@ -90,6 +149,11 @@ void ActivationQueue::Next()
     }
     m_mapLooks = 0;
     m_batchOpen = false;
+    // The user may have moved on while the batch waited its turn.
+    if (!m_pending.isEmpty() && UserActivatedAnother()) {
+        Drop();
+        return;
+    }
     QPointer<QWidget> last;
     for (const QPointer<QWidget> &window : std::exchange(m_pending, {})) {
         if (!window || !window->isVisible())
@@ -103,7 +167,18 @@ void ActivationQueue::Next()
     if (!last || last->isActiveWindow())
         return;
     m_awaited = last;
-    last->activateWindow();
+    Connection *x = Connection::OfApplication();
+    if (!x) {
+        last->activateWindow();
+        m_bound.start();
+        return;
+    }
+    // The program's own request, with the time of the user's action and the
+    // program's window that has the focus.
+    const FocusSender focus(*x);
+    const quint32 focused = focus.InputFocus();
+    focus.RequestActive(Native(last), m_time, false, Ours(focused) ? focused : 0);
+    x->Flush();
     // Where the user is working in this program, the request goes out at
     // once as a user's action too: managers that ignore an application's
     // request (evilwm, herbstluftwm) carry it out without the bound's wait.
@@ -120,9 +195,14 @@ void ActivationQueue::Next()
 // moved to the awaited window, as a client that has the focus may do: a
 // manager that allows it lets it stand; one that refuses (weston's gives
 // every such focus back) sends the focus where it wants it, and Qt follows
-// that. Either way Qt's active window is the one that gets the keys.
+// that. Either way Qt's active window is the one that gets the keys. Not
+// where the user has activated another window meanwhile.
 void ActivationQueue::Refused()
 {
+    if (UserActivatedAnother()) {
+        Drop();
+        return;
+    }
     AskAsUser(true);
     QTimer::singleShot(150, this, [this, refused = m_awaited] { FollowManager(refused); });
 }
@@ -138,66 +218,45 @@ void ActivationQueue::Refused()
 // (weston's) or shows the window activated (all others) is left alone.
 void ActivationQueue::FollowManager(const QPointer<QWidget> &refused)
 {
-    x11::Connection *x = x11::Connection::OfApplication();
-    QWindow *handle = refused ? refused->windowHandle() : nullptr;
+    Connection *x = Connection::OfApplication();
+    const quint32 id = Native(refused);
     // A later request is the one that counts now.
-    if (!x || !handle || m_awaited)
+    if (!x || !id || m_awaited)
         return;
-    const xcb_window_t id = xcb_window_t(handle->winId());
-    const auto focus = x->Ask(xcb_get_input_focus_reply, xcb_get_input_focus(x->Raw()));
-    if (!focus || focus->focus != id)
+    const FocusSender focus(*x);
+    if (focus.InputFocus() != id)
         return;
-    const QList<uint32_t> active
-            = x->Property(x->Root(id), x->Atom(x11::AtomName::NetActiveWindow), XCB_ATOM_WINDOW);
-    if (active.isEmpty() || active.first() == id || !Ours(active.first()))
+    const quint32 active = focus.ActiveWindow(id);
+    if (!active || active == id || !Ours(active))
         return;
-    xcb_set_input_focus(x->Raw(), XCB_INPUT_FOCUS_PARENT, active.first(), XCB_CURRENT_TIME);
-    QList<uint32_t> hints = x->Property(id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
-    if (!hints.isEmpty()) {
-        constexpr uint32_t urgency = 1u << 8;
-        hints.first() &= ~urgency;
-        xcb_change_property(x->Raw(), XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
-                            XCB_ATOM_WM_HINTS, 32, uint32_t(hints.size()), hints.constData());
-    }
+    focus.SetFocus(active, m_time);
+    x11::PropertyWriter(*x).ClearUrgency(id);
     x->Flush();
 }
 
-bool ActivationQueue::Ours(uint32_t window)
+bool ActivationQueue::Ours(quint32 window)
 {
+    if (!window)
+        return false;
     const QList<QWindow *> windows = QGuiApplication::topLevelWindows();
     return std::any_of(windows.cbegin(), windows.cend(), [window](QWindow *ours) {
-        return ours->handle() && xcb_window_t(ours->winId()) == window;
+        return ours->handle() && quint32(ours->winId()) == window;
     });
 }
 
 void ActivationQueue::AskAsUser(bool moveFocus)
 {
-    x11::Connection *x = x11::Connection::OfApplication();
-    QWindow *handle = m_awaited ? m_awaited->windowHandle() : nullptr;
-    if (!x || !handle)
+    Connection *x = Connection::OfApplication();
+    const quint32 id = Native(m_awaited);
+    if (!x || !id)
         return;
-    const auto focus = x->Ask(xcb_get_input_focus_reply, xcb_get_input_focus(x->Raw()));
-    const xcb_window_t focused = focus ? focus->focus : xcb_window_t(XCB_NONE);
-    if (focused == xcb_window_t(handle->winId()))
+    const FocusSender focus(*x);
+    const quint32 focused = focus.InputFocus();
+    if (focused == id || !Ours(focused))
         return;
-    if (!Ours(focused))
-        return;
-    const xcb_window_t id = xcb_window_t(handle->winId());
-    if (const xcb_window_t root = x->Root(id)) {
-        xcb_client_message_event_t message = {};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = id;
-        message.type = x->Atom(x11::AtomName::NetActiveWindow);
-        message.data.data32[0] = 2; // a user's action
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        message.data.data32[2] = focused;
-        xcb_send_event(x->Raw(), false, root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&message));
-    }
+    focus.RequestActive(id, m_time, true, focused);
     if (moveFocus)
-        xcb_set_input_focus(x->Raw(), XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+        focus.SetFocus(id, m_time);
     x->Flush();
 }
 

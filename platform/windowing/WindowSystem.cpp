@@ -1,6 +1,5 @@
 #include "WindowSystem.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
@@ -11,7 +10,11 @@
 
 #include "ActivationQueue.h"
 #include "x11/Connection.h"
+#include "x11/DisplayCheck.h"
+#include "x11/EventWatch.h"
 #include "x11/FrameReader.h"
+#include "x11/PropertyWriter.h"
+#include "x11/WindowPlacer.h"
 
 #include <chrono>
 #include <thread>
@@ -21,11 +24,8 @@ namespace platform_detail {
 
 namespace {
 
-// The connection DisplayProblem opened, held until EndDisplayCheck.
-xcb_connection_t *s_displayCheck = nullptr;
-
-using x11::AtomName;
 using x11::Connection;
+using x11::WindowPlacer;
 
 Connection *X11()
 {
@@ -69,52 +69,6 @@ public:
     std::optional<QMargins> frame;
 };
 
-// Tells of the X events that may change a frame or a place.
-class FrameWatch : public QObject, public QAbstractNativeEventFilter
-{
-    Q_OBJECT
-
-public:
-    FrameWatch(QObject *parent, std::function<void()> changed, xcb_atom_t extents)
-        : QObject(parent), m_changed(std::move(changed)), m_extents(extents)
-    {
-        qApp->installNativeEventFilter(this);
-    }
-
-    ~FrameWatch() override
-    {
-        if (QCoreApplication *app = QCoreApplication::instance())
-            app->removeNativeEventFilter(this);
-    }
-
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
-    {
-        if (type != "xcb_generic_event_t")
-            return false;
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        switch (event->response_type & 0x7f) {
-        case XCB_CONFIGURE_NOTIFY:
-        case XCB_EXPOSE:
-        case XCB_MAP_NOTIFY:
-        case XCB_REPARENT_NOTIFY:
-            break;
-        case XCB_PROPERTY_NOTIFY:
-            if (static_cast<const xcb_property_notify_event_t *>(message)->atom != m_extents)
-                return false;
-            break;
-        default:
-            return false;
-        }
-        // After Qt has handled the event itself.
-        QTimer::singleShot(0, this, [this] { m_changed(); });
-        return false;
-    }
-
-private:
-    std::function<void()> m_changed;
-    xcb_atom_t m_extents;
-};
-
 // What the window system has told of one window's frame; a child of the
 // window, so it goes with it.
 class FrameRecord : public QObject
@@ -136,20 +90,20 @@ public:
     // The answer, once in; null where nothing frames the window.
     std::optional<QMargins> answered;
     // The fullest frame seen drawn by the 32-bit manager window drawn.
-    xcb_window_t drawn = XCB_NONE;
+    quint32 drawn = 0;
     QMargins fullest;
 };
 
 // The native window, created where it does not exist yet.
-xcb_window_t Native(QWidget *window)
+quint32 Native(QWidget *window)
 {
-    return xcb_window_t(window->winId());
+    return quint32(window->winId());
 }
 
-// The native window; none where it does not exist yet.
-xcb_window_t Existing(QWidget *window)
+// The native window; 0 where it does not exist yet.
+quint32 Existing(QWidget *window)
 {
-    return xcb_window_t(window->internalWinId());
+    return quint32(window->internalWinId());
 }
 
 } // namespace
@@ -176,16 +130,10 @@ QString WindowSystem::DisplayProblem()
     if (display.isEmpty())
         return QStringLiteral("cannot open a display: DISPLAY is not set; set it to a running X "
                               "server, or run under Xvfb");
-    int screen = 0;
-    xcb_connection_t *c = xcb_connect(display.constData(), &screen);
-    if (!xcb_connection_has_error(c)) {
-        // Kept until Qt has its own connection: a server whose last client
-        // leaves resets itself, and a connection made meanwhile fails.
-        EndDisplayCheck();
-        s_displayCheck = c;
+    // Kept until Qt has its own connection: a server whose last client
+    // leaves resets itself, and a connection made meanwhile fails.
+    if (x11::DisplayCheck::Open(display))
         return QString();
-    }
-    xcb_disconnect(c);
     return QStringLiteral("cannot open display '%1': set DISPLAY to a running X server, or run "
                           "under Xvfb")
             .arg(QString::fromLocal8Bit(display));
@@ -193,8 +141,7 @@ QString WindowSystem::DisplayProblem()
 
 void WindowSystem::EndDisplayCheck()
 {
-    if (s_displayCheck)
-        xcb_disconnect(std::exchange(s_displayCheck, nullptr));
+    x11::DisplayCheck::End();
 }
 
 bool WindowSystem::CanPlaceWindows()
@@ -209,35 +156,23 @@ bool WindowSystem::CanSetOpacity()
 
 void WindowSystem::RequestFrame(QWidget *window)
 {
-    const xcb_window_t id = Native(window);
+    const quint32 id = Native(window);
     Connection *x = X11();
     if (!x)
         return;
-    const xcb_window_t root = x->Root(id);
-    if (!root)
-        return;
     FrameRecord *record = FrameRecord::Of(window, true);
-    // Without a window manager nothing frames the window: the answer is known.
-    if (!x->HasProperty(root, x->Atom(AtomName::NetSupportingWmCheck), XCB_ATOM_WINDOW)) {
+    switch (WindowPlacer(*x).RequestFrame(id)) {
+    case WindowPlacer::FrameAsk::NoManager:
+        // Without a window manager nothing frames the window: the answer is known.
         record->answered = QMargins();
         LastFrame::Record(record->answered);
-        return;
+        break;
+    case WindowPlacer::FrameAsk::NotOffered:
+        break;
+    case WindowPlacer::FrameAsk::Asked:
+        record->asked = true;
+        break;
     }
-    // One that cannot estimate a frame is not asked.
-    const xcb_atom_t request = x->Atom(AtomName::NetRequestFrameExtents);
-    if (!x->Property(root, x->Atom(AtomName::NetSupported), XCB_ATOM_ATOM).contains(request))
-        return;
-
-    xcb_client_message_event_t message = {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = id;
-    message.type = request;
-    xcb_send_event(x->Raw(), false, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&message));
-    x->Flush();
-    record->asked = true;
 }
 
 void WindowSystem::AwaitExpectedFrames(const QList<QWidget *> &windows, int timeoutMs)
@@ -250,11 +185,10 @@ void WindowSystem::AwaitExpectedFrames(const QList<QWidget *> &windows, int time
         bool waiting = false;
         for (QWidget *window : windows) {
             FrameRecord *record = FrameRecord::Of(window, false);
-            const xcb_window_t id = Existing(window);
+            const quint32 id = Existing(window);
             if (!id || !record || !record->asked)
                 continue;
-            const std::optional<QMargins> frame = x11::FrameProbe::FromExtents(
-                    x->Property(id, x->Atom(AtomName::NetFrameExtents), XCB_ATOM_CARDINAL));
+            const std::optional<QMargins> frame = WindowPlacer(*x).ToldFrame(id);
             if (frame) {
                 record->asked = false;
                 record->answered = *frame;
@@ -336,22 +270,45 @@ std::optional<QRect> WindowSystem::ActualOuter(QWidget *window)
         return QRect((QPointF(outer.topLeft()) * ratio).toPoint(),
                      (QSizeF(outer.size()) * ratio).toSize());
     }
-    const xcb_window_t id = Native(window);
-    const auto inner = x->Ask(xcb_get_geometry_reply, xcb_get_geometry(x->Raw(), id));
+    const std::optional<QRect> inner = WindowPlacer(*x).ClientInRoot(Native(window));
     if (!inner)
         return std::nullopt;
-    const auto at = x->Ask(xcb_translate_coordinates_reply,
-                           xcb_translate_coordinates(x->Raw(), id, inner->root, 0, 0));
-    if (!at)
-        return std::nullopt;
-    return QRect(at->dst_x, at->dst_y, inner->width, inner->height) + *frame;
+    return *inner + *frame;
 }
 
 QObject *WindowSystem::WatchFrames(QObject *parent, std::function<void()> changed)
 {
-    if (Connection *x = X11())
-        return new FrameWatch(parent, std::move(changed), x->Atom(AtomName::NetFrameExtents));
-    return new QObject(parent);
+    auto *watch = new QObject(parent);
+    if (x11::EventWatch *events = x11::EventWatch::OfApplication())
+        QObject::connect(events, &x11::EventWatch::FrameMayChange, watch, std::move(changed));
+    return watch;
+}
+
+QObject *WindowSystem::WatchManager(QObject *parent, std::function<void()> changed)
+{
+    auto *watch = new QObject(parent);
+    if (x11::EventWatch *events = x11::EventWatch::OfApplication())
+        QObject::connect(events, &x11::EventWatch::ManagerMayChange, watch, std::move(changed));
+    return watch;
+}
+
+std::optional<quint32> WindowSystem::ManagerIdentity(QWidget *window)
+{
+    Connection *x = X11();
+    if (!x)
+        return std::nullopt;
+    const quint32 root = x->Root(Native(window));
+    return root ? std::optional<quint32>(x->ManagerCheck(root)) : std::nullopt;
+}
+
+std::optional<quint32> WindowSystem::FrameIdentity(QWidget *window)
+{
+    Connection *x = X11();
+    const quint32 id = Existing(window);
+    if (!x || !id)
+        return std::nullopt;
+    const quint32 top = WindowPlacer(*x).TopWindow(id);
+    return top ? std::optional<quint32>(top) : std::nullopt;
 }
 
 void WindowSystem::MoveFrameTo(QWidget *window, QPoint outer)
@@ -361,31 +318,9 @@ void WindowSystem::MoveFrameTo(QWidget *window, QPoint outer)
         window->move((QPointF(outer) / window->devicePixelRatioF()).toPoint());
         return;
     }
-    // Managers differ in how they read a requested position under north-west
-    // gravity (the frame's corner or the client's); under static gravity all
-    // take it as the client's. The window is given static gravity, the one Qt
-    // gives a window once it knows its frame, before it is moved.
-    const xcb_window_t id = Native(window);
     const std::optional<QMargins> frame = ActualFrame(window);
-    QList<uint32_t> hints = x->Property(id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
-    constexpr uint32_t hasGravity = 1u << 9;
-    constexpr int gravity = 17, items = 18;
-    if (hints.size() >= items
-        && (!(hints[0] & hasGravity) || hints[gravity] != XCB_GRAVITY_STATIC)) {
-        hints[0] |= hasGravity;
-        hints[gravity] = XCB_GRAVITY_STATIC;
-        xcb_change_property(x->Raw(), XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS,
-                            XCB_ATOM_WM_SIZE_HINTS, 32, uint32_t(hints.size()), hints.constData());
-    }
-    // A window's place is that of its own X border's outer corner (bspwm
-    // draws its border so), inside the manager's frame.
-    const auto own = x->Ask(xcb_get_geometry_reply, xcb_get_geometry(x->Raw(), id));
-    const int border = own ? own->border_width : 0;
-    const QPoint at = outer + (frame ? QPoint(frame->left(), frame->top()) : QPoint())
-            - QPoint(border, border);
-    const uint32_t values[] = {uint32_t(at.x()), uint32_t(at.y())};
-    xcb_configure_window(x->Raw(), id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-    x->Flush();
+    WindowPlacer(*x).MoveClientTo(Native(window),
+                                  outer + (frame ? QPoint(frame->left(), frame->top()) : QPoint()));
 }
 
 void WindowSystem::Activate(QWidget *window)
@@ -398,10 +333,14 @@ void WindowSystem::ClearOpacity(QWidget *window)
     Connection *x = X11();
     if (!x || !window->windowHandle())
         return;
-    const uint32_t opaque = 0xffffffff;
-    xcb_change_property(x->Raw(), XCB_PROP_MODE_REPLACE, Native(window),
-                        x->Atom(AtomName::NetWmWindowOpacity), XCB_ATOM_CARDINAL, 32, 1, &opaque);
+    x11::PropertyWriter(*x).SetOpaque(Native(window));
     x->Flush();
+}
+
+bool WindowSystem::IsKeyRepeat(quint32 nativeScanCode, quint64 timestamp)
+{
+    const x11::EventWatch *events = x11::EventWatch::OfApplication();
+    return events && events->IsRepeat(nativeScanCode, quint32(timestamp));
 }
 
 void WindowSystem::Flush()

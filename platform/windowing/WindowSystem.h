@@ -72,6 +72,21 @@ public:
     // for a frame being drawn by the manager, nor anywhere outside X11. The watch lasts as long as
     // the object returned, a child of parent.
     static QObject *WatchFrames(QObject *parent, std::function<void()> changed);
+    // Runs changed on the UI thread whenever the window manager may have
+    // changed: one started, replaced or started again (a new check window),
+    // a window of the application reparented, or a frame's extents set anew.
+    // Nothing is told outside X11. The watch lasts as long as the object
+    // returned, a child of parent.
+    static QObject *WatchManager(QObject *parent, std::function<void()> changed);
+    // What tells the window manager that runs now from the one before: its
+    // check window; 0 while none runs. Empty outside X11. Creates the native
+    // window.
+    static std::optional<quint32> ManagerIdentity(QWidget *window);
+    // What tells the frame the manager has put the shown window into from
+    // another: the window that holds it on the root (the window itself
+    // where nothing frames it). Empty outside X11, or where the window is
+    // not there.
+    static std::optional<quint32> FrameIdentity(QWidget *window);
 
     // Moves the shown window so that the outer corner of its frame stands at
     // outer. Asynchronous: the window manager carries it out.
@@ -91,6 +106,11 @@ public:
     // and a window faded in from 0 then stays invisible; every compositor
     // draws a window of full opacity as an opaque one.
     static void ClearOpacity(QWidget *window);
+
+    // Whether the key press with this native scan code and timestamp (as Qt
+    // tells them) is the window system's repeat of a key held down, whether
+    // or not Qt has marked it so. False outside X11.
+    static bool IsKeyRepeat(quint32 nativeScanCode, quint64 timestamp);
 
     // Hands requests queued for the window system over at once. Needed after
     // changes made from a timer: Qt hands its X11 requests over only when the

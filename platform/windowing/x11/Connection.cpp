@@ -79,6 +79,13 @@ xcb_window_t Connection::Root(xcb_window_t window) const
     return geometry ? geometry->root : xcb_window_t(XCB_NONE);
 }
 
+xcb_window_t Connection::ManagerCheck(xcb_window_t root) const
+{
+    const QList<uint32_t> check
+            = Property(root, Atom(AtomName::NetSupportingWmCheck), XCB_ATOM_WINDOW);
+    return check.isEmpty() ? xcb_window_t(XCB_NONE) : check.first();
+}
+
 bool Connection::ImageLsbFirst() const
 {
     return xcb_get_setup(m_connection)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;

@@ -56,6 +56,9 @@ public:
 
     // The root window the window stands on; none where it does not exist.
     xcb_window_t Root(xcb_window_t window) const;
+    // The window manager's check window on root (_NET_SUPPORTING_WM_CHECK);
+    // none while no manager that tells one runs. A new manager sets a new one.
+    xcb_window_t ManagerCheck(xcb_window_t root) const;
     // Whether the server stores the bytes of an image's pixels least
     // significant first.
     bool ImageLsbFirst() const;
