@@ -11,6 +11,7 @@ The session's accessibility status is set as a desktop sets it when its screen
 reader is on (org.a11y.Status IsEnabled and ScreenReaderEnabled), and the
 program is started with no Qt variable of its own."""
 
+import gettext
 import os
 import re
 import shutil
@@ -56,6 +57,13 @@ def set_status(enabled):
                         f"<{value}>"], check=True, stdout=subprocess.DEVNULL, timeout=20)
 
 
+def other_orcas():
+    """The Orca processes this user runs, as Orca itself finds them."""
+    found = subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"],
+                           stdout=subprocess.PIPE, text=True)
+    return found.stdout.split()
+
+
 def program_env():
     """The program's environment: the session's, with no Qt variable."""
     env = e2e_tools.program_env()
@@ -95,7 +103,11 @@ class Orca:
              "--config-dir", os.path.join(config, "speech-dispatcher"), "--log-dir", self.home],
             env=env, stdout=self.log, stderr=self.log)
         e2e_tools.wait_for("speech-dispatcher's socket", lambda: os.path.exists(socket), 20)
-        self.proc = subprocess.Popen(["orca", "--replace", "--debug", "--debug-file", self.debug],
+        # Orca runs once per user: it refuses to start beside another one (and
+        # its --replace would end the user's own). Another test's Orca is
+        # waited for.
+        e2e_tools.wait_for("no other Orca of this user to run", lambda: not other_orcas(), 180)
+        self.proc = subprocess.Popen(["orca", "--debug", "--debug-file", self.debug],
                                      env=env, stdout=self.log, stderr=self.log,
                                      stdin=subprocess.DEVNULL)
         self.seen = 0
@@ -140,8 +152,9 @@ class Orca:
         return out
 
     def ready(self):
-        """Orca has started and said its welcome."""
-        return any("Screen reader on" in t or "Экранный диктор" in t for _, t in self.spoken())
+        """Orca has started and said its welcome, in the session's language."""
+        welcome = gettext.translation("orca", fallback=True).gettext("Screen reader on.")
+        return any(welcome.rstrip(".") in t for _, t in self.spoken())
 
     def mark(self):
         """Where the next new() starts."""

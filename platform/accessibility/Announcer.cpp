@@ -25,9 +25,11 @@ Announcer::Announcer(QWidget *window) : QWidget(window)
     // one before it has likely been spoken.
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &Announcer::Flush);
+    // The window's activation, and the keys, which go to its focused control:
+    // every widget the window holds as the announcer is made.
     window->installEventFilter(this);
-    // The keys go to the focused control, not to the window.
-    qApp->installEventFilter(this);
+    for (QWidget *widget : window->findChildren<QWidget *>())
+        widget->installEventFilter(this);
 }
 
 Announcer *Announcer::Of(QWidget *window)
@@ -81,8 +83,7 @@ bool Announcer::eventFilter(QObject *watched, QEvent *event)
         m_pacer.Drop();
         m_timer.stop();
     } else if ((watched == window() && event->type() == QEvent::WindowActivate)
-               || (event->type() == QEvent::KeyPress && watched->isWidgetType()
-                   && static_cast<QWidget *>(watched)->window() == window())) {
+               || event->type() == QEvent::KeyPress) {
         m_pacer.UserActed(m_clock.elapsed());
         Schedule();
     }
