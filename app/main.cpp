@@ -1,3 +1,4 @@
+#include "AccessibleFactory.h"
 #include "Application.h"
 #include "Exception.h"
 #include "MainUnit.h"
@@ -8,6 +9,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before the application object: a screen reader may start at any time.
+    platform_detail::KeepReachableByScreenReaders();
     TApplication app(argc, argv);
     try {
         ApplyProjectSettings(*Application);

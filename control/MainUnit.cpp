@@ -1,5 +1,6 @@
 #include "MainUnit.h"
 
+#include "Announcer.h"
 #include "Application.h"
 #include "Unit4.h"
 #include "UnitA.h"
@@ -102,6 +103,9 @@ void TForm1::UpDownNChanging(TObject *, bool &, int NewValue)
     N = static_cast<uint32_t>(static_cast<int16_t>(NewValue));
     Label2->SetCaption(QStringLiteral("N = ") + QString::number(N.load())
                        + QStringLiteral(" элемент(ов)"));
+    // The arrows never take the focus, so a screen reader tells no change of
+    // theirs: the new setting is said in this window.
+    AnnounceSetting(Label2, Label2->Caption());
 }
 
 void TForm1::UpDownTChanging(TObject *, bool &, int NewValue)
@@ -109,6 +113,7 @@ void TForm1::UpDownTChanging(TObject *, bool &, int NewValue)
     T = static_cast<uint32_t>(static_cast<int16_t>(NewValue));
     Label4->SetCaption(QStringLiteral("T = ") + QString::number(T.load())
                        + QStringLiteral(" милисекунд"));
+    AnnounceSetting(Label4, Label4->Caption());
 }
 
 void TForm1::StopAndWait()
@@ -130,6 +135,9 @@ void TForm1::BitBtnStartClick(TObject *)
     Form2->ListBoxA->Items()->Clear();
     Form3->ListBoxB->Items()->Clear();
     Form4->ListBox1->Items()->Clear();
+    // The producer's and the checker's lists get a line per element.
+    Form2->ListBoxA->SetExpectedCount(static_cast<int>(RunN));
+    Form3->ListBoxB->SetExpectedCount(static_cast<int>(RunN));
     Form2->Show();
     Form3->Show();
     Form4->Show();
@@ -142,11 +150,16 @@ void TForm1::BitBtnStartClick(TObject *)
     WorkerC.SetPriority(TThreadPriority::tpLower);
 }
 
-void TForm1::BitBtnStopClick(TObject *)
+void TForm1::BitBtnStopClick(TObject *Sender)
 {
+    const bool working = !WorkerA.Finished() || !WorkerB.Finished() || !WorkerC.Finished();
     WorkerA.Terminate();
     WorkerB.Terminate();
     WorkerC.Terminate();
+    // The user's Stop (the button, or Esc in any window) is told where it was
+    // given, when it stopped a run.
+    if (Sender == BitBtnStop && working)
+        AnnounceInActiveWindow(QStringLiteral("Потоки остановлены"));
 }
 
 void TForm1::FormClose(TObject *, TCloseAction &)

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Reads the program's windows through the Linux accessibility bus (AT-SPI) as a
-screen reader does, and changes the settings and starts a run that way.
+screen reader does, and changes the settings and starts a run that way; checks
+what the program announces (notifications) and when.
 
-Usage: tests/xsession python3 tests/a11y_atspi.py THREADS
+Usage: tests/xsession python3 tests/a11y_atspi.py THREADS [--late]
 
-Needs Debian's at-spi2-core and python3-pyatspi. The program under test runs on
-the real X display with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1, Qt's switch that
-turns its AT-SPI bridge on without a screen reader running.
+Needs Debian's at-spi2-core and python3-pyatspi. The program runs with no Qt
+variable of its own, and the session's accessibility status is turned on as a
+desktop turns it on when its screen reader starts (org.a11y.Status): before
+the program starts, or with --late only once the program's windows are up,
+as when a user starts the screen reader later.
 """
 
 import os
@@ -20,7 +23,8 @@ from gi.repository import GLib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_tools  # noqa: E402
-from e2e_tools import TIMEOUT, Failure, program_env  # noqa: E402
+import orca_session  # noqa: E402
+from e2e_tools import TIMEOUT, Failure  # noqa: E402
 
 
 def pump_events():
@@ -91,13 +95,23 @@ class Check:
 
 
 def main():
-    if len(sys.argv) != 2:
+    args = sys.argv[1:]
+    late = "--late" in args
+    args = [a for a in args if a != "--late"]
+    if len(args) != 1:
         print(__doc__, file=sys.stderr)
         return 2
-    env = program_env(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    program = subprocess.Popen([sys.argv[1]], env=env)
+    # The accessibility bus runs, as on a desktop; the status says whether a
+    # screen reader is on.
+    orca_session.set_status(not late)
+    program = subprocess.Popen([args[0]], env=orca_session.program_env())
     check = Check()
     try:
+        if late:
+            subprocess.run(["xdotool", "search", "--sync", "--name", "^Threads$"], check=True,
+                           stdout=subprocess.DEVNULL, timeout=TIMEOUT)
+            time.sleep(1)  # the program settled with nobody listening
+            orca_session.set_status(True)
         run(program, check)
     except Failure as failure:
         check.failed += 1
@@ -111,6 +125,29 @@ def main():
             program.wait()
     print(f"a11y: {check.passed} passed, {check.failed} failed", flush=True)
     return 1 if check.failed else 0
+
+
+def speaking_time(text):
+    """How long a screen reader likely takes to say an announcement, in seconds,
+    as the program estimates it: 0.9 s for the role, 75 ms a character as
+    spoken, brackets, "=" and minus spoken as words."""
+    extra = {"[": 18, "]": 19, "=": 7, "-": 7, "\u2212": 7}
+    return 0.9 + 0.075 * sum(extra.get(c, 1) for c in text)
+
+
+class Heard:
+    """The notifications that became showing, as (seconds, window, text)."""
+
+    def __init__(self):
+        self.all = []
+        pyatspi.Registry.registerEventListener(self.on_showing, "object:state-changed:showing")
+
+    def on_showing(self, event):
+        if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+            self.all.append((time.monotonic(), window_of(event.source), event.source.name))
+
+    def since(self, index, window=None):
+        return [(at, w, t) for at, w, t in self.all[index:] if window is None or w == window]
 
 
 def run(program, check):
@@ -164,6 +201,19 @@ def run(program, check):
     check.equal("labels at start", label_starting(control, "N = ") + label_starting(control, "T = "),
                 ["N = 10 элемент(ов)", "T = 100 милисекунд"])
     check.equal("arrows of N", [n.name for n in spin_n], ["Уменьшить", "Увеличить"])
+
+    # N and T changed by key are said in the control window (the arrows never
+    # have the focus, and a screen reader tells nothing of what has none),
+    # once for keys pressed in a row, at the value they settle on.
+    heard = Heard()
+    activate_by_name(control)
+    subprocess.run(["xdotool", "key", "plus", "plus", "plus"], check=True)
+    wait_for("N = 13 heard", lambda: any(t == "N = 13 элемент(ов)" for _, _, t in heard.all), 5)
+    subprocess.run(["xdotool", "key", "Prior"], check=True)
+    wait_for("T = 200 heard", lambda: any(t == "T = 200 милисекунд" for _, _, t in heard.all), 5)
+    pump(0.5)
+    check.equal("settings heard after +, +, + and PageUp", [(w, t) for _, w, t in heard.all],
+                [("Threads", "N = 13 элемент(ов)"), ("Threads", "T = 200 милисекунд")])
 
     # A screen reader hears each change of a value.
     value_events = []
@@ -250,6 +300,8 @@ def run(program, check):
     heard = [name for i, name in enumerate(results) if i == 0 or results[i - 1] != name]
     check.equal("windows activated by Start", heard, ["Thread C"])
 
+    hear_start_and_stop(check, control, spin_n, spin_t, press, thread_c, set_value)
+
     # After a run of N = 100, keys reach line 100 of each list.
     set_value(100, spin_n, "N = ", 100, "N = 100 элемент(ов)")
     press.doAction([press.getName(i) for i in range(press.nActions)].index("Press"))
@@ -263,6 +315,85 @@ def run(program, check):
     set_value(40, spin_n, "N = ", 40, "N = 40 элемент(ов)")
     set_value(300, spin_t, "T = ", 300, "T = 300 милисекунд")
     hear_announcements(check, activations, press, thread_a, thread_c)
+    activate_by_name(control)
+    set_value(30, spin_n, "N = ", 30, "N = 30 элемент(ов)")
+    set_value(100, spin_t, "T = ", 100, "T = 100 милисекунд")
+    hear_run_end(check, activations, press, thread_a, thread_b)
+
+
+def hear_start_and_stop(check, control, spin_n, spin_t, press, thread_c, set_value):
+    """Start after a finished run: "Thread C" becomes active with nothing of
+    the run before to read, then its new result is announced once. Esc in
+    "Thread C" during a run: the stop is announced there, once."""
+    set_value(1000, spin_t, "T = ", 1000, "T = 1000 милисекунд")
+    lst = find_one(thread_c, pyatspi.ROLE_LIST)
+    before = [n.name for n in find_all(thread_c, pyatspi.ROLE_LABEL)]
+    descriptions = []
+
+    def on_activate(event):
+        if event.source.name == "Thread C":
+            descriptions.append((event.source.description, lst.description))
+
+    activate_by_name(control)
+    pump(0.5)
+    pyatspi.Registry.registerEventListener(on_activate, "window:activate")
+    heard = Heard()
+    press.doAction([press.getName(i) for i in range(press.nActions)].index("Press"))
+    wait_for("Thread C activated by Start", lambda: descriptions, 10)
+    check.equal("descriptions of Thread C and its list as it becomes active", descriptions[0],
+                ("", ""))
+    check.equal("labels of Thread C still those of the run before",
+                [n.name for n in find_all(thread_c, pyatspi.ROLE_LABEL)], before)
+    wait_for("the new result", lambda: lst.description, 10)
+    result = lst.description
+    check.true(f"the new result differs from the labels before ({result!r})",
+               result != ", ".join(before))
+    wait_for("the result announced", lambda: heard.since(0, "Thread C"), 10)
+    pump(1.5)
+    pyatspi.Registry.deregisterEventListener(on_activate, "window:activate")
+    check.equal("announced in Thread C after Start", [t for _, _, t in heard.since(0)], [result])
+
+    # A run of three at one a second, stopped in "Thread C" by Esc.
+    activate_by_name(control)
+    pump(0.5)
+    heard = Heard()
+    press.doAction([press.getName(i) for i in range(press.nActions)].index("Press"))
+    wait_for("Thread C active", lambda: thread_c.getState().contains(pyatspi.STATE_ACTIVE), 10)
+    pump(0.5)
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    wait_for("the stop announced", lambda: heard.since(0), 5)
+    pump(2.5)  # the run would have ended by now
+    check.equal("announced after Esc in Thread C", [(w, t) for _, w, t in heard.since(0)],
+                [("Thread C", "Потоки остановлены")])
+    activate_by_name(control)
+    set_value(100, spin_t, "T = ", 100, "T = 100 милисекунд")
+
+
+def hear_run_end(check, activations, press, thread_a, thread_b):
+    """A run of N = 30, T = 100 followed in "Thread A"'s list: lines come far
+    faster than speech, so few are said, each once the one before is likely
+    spoken; the last line is said, within about 3 s of the run's end."""
+    heard = Heard()
+    before = len(activations)
+    press.doAction([press.getName(i) for i in range(press.nActions)].index("Press"))
+    wait_for("Start's activations", lambda: "Thread C" in activations[before:], 10)
+    activate_by_name(thread_a)
+    wait_for("the run's end: 30 verdicts in Thread B", lambda: len(lines(thread_b)) == 30, 30)
+    ended = time.monotonic()
+    last = lines(thread_a)[-1]
+    wait_for("the last line announced", lambda: any(t == last for _, _, t in heard.all), 10)
+    pump(1.5)  # anything after it
+    said = heard.since(0, "Thread A")
+    print(f"a11y: announced in Thread A: {[(round(at - ended, 2), t) for at, _, t in said]}",
+          flush=True)
+    check.equal("the last announcement in Thread A the last line", said[-1][2], last)
+    check.true(f"the last line said {said[-1][0] - ended:.2f} s after the run's end, within 3 s",
+               said[-1][0] - ended <= 3.0)
+    gaps = [(round(b[0] - a[0], 2), round(speaking_time(a[2]), 2)) for a, b in zip(said, said[1:])]
+    check.true(f"each said once the one before is likely spoken (gap, its time): {gaps}",
+               all(gap >= spoken - 0.3 for gap, spoken in gaps))
+    check.equal("announced from other windows", [(w, t) for _, w, t in heard.all if w != "Thread A"],
+                [])
 
 
 def window_of(node):
@@ -279,7 +410,7 @@ def activate_by_name(frame):
 def hear_announcements(check, activations, press, thread_a, thread_c):
     """A run of N = 40, T = 300 with the focus in the list of "Thread A" and line
     2 selected, then "Thread C" activated before the ordering: the lines that
-    come are announced, at most one a second, while "Thread A" is active;
+    come are announced, paced by speech, while "Thread A" is active;
     selection and view stay; then the results of "Thread C" are announced."""
     heard = []  # (seconds, window, text) of every notification that became showing
 
@@ -331,12 +462,12 @@ def hear_announcements(check, activations, press, thread_a, thread_c):
                f"(from {focused_from} to {left_at}): {numbers}",
                numbers and numbers == sorted(set(numbers)) and numbers[0] > 2
                and numbers[-1] <= left_at + 1)
-    # At most one a second: counted over the time Thread A had the focus, and
-    # no two close together (the times are when this side heard them).
-    gaps = [round(b[0] - a[0], 2) for a, b in zip(from_a, from_a[1:])]
-    check.true(f"lines of Thread A announced: {len(numbers)} in {focused_for:.1f} s, at least 5, "
-               f"at most one a second (gaps {gaps})",
-               5 <= len(numbers) <= focused_for + 1 and all(gap > 0.5 for gap in gaps))
+    # Paced by speech: each once the one before is likely spoken (the times
+    # are when this side heard them), and some said while it had the focus.
+    gaps = [(round(b[0] - a[0], 2), round(speaking_time(a[1]), 2)) for a, b in zip(from_a, from_a[1:])]
+    check.true(f"lines of Thread A announced: {len(numbers)} in {focused_for:.1f} s, at least 2, "
+               f"each once the one before is likely spoken (gap, its time: {gaps})",
+               len(numbers) >= 2 and all(gap >= spoken - 0.3 for gap, spoken in gaps))
     check.equal("results of Thread C announced once",
                 [text for _, window, text in heard if window == "Thread C" and text == description],
                 [description])

@@ -124,6 +124,12 @@ private slots:
     void newLineAnnouncedOnlyWithTheFocus_data();
     void newLineAnnouncedOnlyWithTheFocus();
     void threadCResultsAnnouncedWhileActive();
+    void settingsAnnouncedInTheControlWindow_data();
+    void settingsAnnouncedInTheControlWindow();
+    void startSpeaksNoEarlierResult();
+    void stopAnnouncedWhereGiven_data();
+    void stopAnnouncedWhereGiven();
+    void lastLineOfARunAnnounced();
 };
 
 void tst_Accessible::everyControlIsNamed()
@@ -453,8 +459,9 @@ void tst_Accessible::listFocusEndsOnTheCaretLine()
 void tst_Accessible::threadCListDescribedByItsLabels()
 {
     TListBox *list = Form4->ListBox1;
-    QCOMPARE(Iface(list)->text(QAccessible::Description),
-             QStringLiteral("минимальный -, средний -, максимальный -"));
+    // Nothing while the list is empty: the labels tell no result yet.
+    QCOMPARE(Iface(list)->text(QAccessible::Description), QString());
+    QCOMPARE(Iface(Form4->Widget())->text(QAccessible::Description), QString());
     EventRecorder recorder;
     Form4->Labelmin->SetCaption(QStringLiteral("минимальный - A[1]=-5"));
     Form4->Labelaverage->SetCaption(QStringLiteral("средний - A[2]=7"));
@@ -571,6 +578,19 @@ void tst_Accessible::startActivatesThreadCOnly()
     }
 }
 
+// The four windows shown as at start-up, then form made the active one;
+// false if it did not become active.
+bool ShowWindowsAndActivate(TForm *form)
+{
+    for (TForm *each : {static_cast<TForm *>(Form1), static_cast<TForm *>(Form2),
+                        static_cast<TForm *>(Form3), static_cast<TForm *>(Form4)})
+        each->SetAlphaBlend(false);
+    Form1->Show();
+    if (!QTest::qWaitFor([] { return Form1->Widget()->isActiveWindow(); }, 5000))
+        return false;
+    return ShowActive(form);
+}
+
 // The announcer of a window, or null while it has announced nothing.
 platform_detail::Announcer *AnnouncerOf(TForm *form)
 {
@@ -651,9 +671,133 @@ void tst_Accessible::threadCResultsAnnouncedWhileActive()
     QCOMPARE(announced.first().first().toString(),
              QStringLiteral("минимальный - A[1]=-913, средний - A[2]=7, максимальный - A[3]=900"));
     QCOMPARE(Iface(list)->text(QAccessible::Description), announced.first().first().toString());
-    // The newest line of the focused list comes a second after.
-    QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 2, 5000);
-    QCOMPARE(announced.last().first().toString(), QStringLiteral("A[3] = 900"));
+    // The lines that came with it are what it tells: none is said after it.
+    QVERIFY(!AnnouncerOf(Form4)->Waiting());
+    QCOMPARE(announced.size(), 1);
+}
+
+void tst_Accessible::settingsAnnouncedInTheControlWindow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("+ three times")
+            << int(Qt::Key_Plus) << 3 << QStringLiteral("N = 13 элемент(ов)");
+    QTest::newRow("− once") << int(Qt::Key_Minus) << 1 << QStringLiteral("N = 9 элемент(ов)");
+    QTest::newRow("PageUp") << int(Qt::Key_PageUp) << 1 << QStringLiteral("T = 200 милисекунд");
+    QTest::newRow("PageDown at the bound")
+            << int(Qt::Key_PageDown) << 1 << QStringLiteral("T = 100 милисекунд");
+    QTest::newRow("+ held from 10 to 60")
+            << int(Qt::Key_Plus) << 50 << QStringLiteral("N = 60 элемент(ов)");
+}
+
+// The arrows never have the focus, so a screen reader tells no change of
+// theirs: each setting changed by key is said in the control window, a held
+// key once, at the value it settles on.
+void tst_Accessible::settingsAnnouncedInTheControlWindow()
+{
+    QFETCH(int, key);
+    QFETCH(int, presses);
+    QFETCH(QString, said);
+    QVERIFY(ShowWindowsAndActivate(Form1));
+    EventRecorder recorder; // someone listens
+    for (int i = 0; i < presses; ++i)
+        QTest::keyClick(Form1->Widget()->focusWidget(), Qt::Key(key));
+    QVERIFY(AnnouncerOf(Form1));
+    QSignalSpy announced(AnnouncerOf(Form1), &platform_detail::Announcer::Announced);
+    QTRY_VERIFY_WITH_TIMEOUT(!announced.isEmpty(), 5000);
+    QCOMPARE(announced.first().first().toString(), said);
+    QVERIFY(!AnnouncerOf(Form1)->Waiting());
+    QCOMPARE(announced.size(), 1);
+}
+
+// At Start "Thread C" becomes active while its labels still show the run
+// before: a screen reader reading the window and its list hears no result
+// until the new one comes, and then hears it once.
+void tst_Accessible::startSpeaksNoEarlierResult()
+{
+    AppFixture::SetUpDown(Form1->UpDownN, 3);
+    QVERIFY(AppFixture::RunToEnd());
+    QVERIFY(!Form4->ListBox1->Description().isEmpty());
+    QVERIFY(ShowWindowsAndActivate(Form1));
+    EventRecorder recorder;
+    QString atStart;
+    QObject context;
+    connect(Form4->ListBox1, &TListBox::Cleared, &context, [&] {
+        atStart = Iface(Form4->Widget())->text(QAccessible::Description)
+                + Iface(Form4->ListBox1)->text(QAccessible::Description);
+    });
+    const QString before = Form4->Labelmin->Caption();
+    Form1->BitBtnStart->click();
+    QCOMPARE(atStart, QString());
+    QCOMPARE(Form4->Labelmin->Caption(), before);
+    QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 20000));
+    QTRY_VERIFY_WITH_TIMEOUT(AnnouncerOf(Form4) && !AnnouncerOf(Form4)->Said().isEmpty(), 5000);
+    QCOMPARE(AnnouncerOf(Form4)->Said(), Form4->ListBox1->Description());
+    QVERIFY(!AnnouncerOf(Form4)->Waiting());
+}
+
+void tst_Accessible::stopAnnouncedWhereGiven_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("running");
+    QTest::newRow("Esc in the control window during a run") << 1 << true;
+    QTest::newRow("Esc in Thread A during a run") << 2 << true;
+    QTest::newRow("Esc in Thread C during a run") << 4 << true;
+    QTest::newRow("Esc with no run") << 1 << false;
+}
+
+// Esc (Stop) is told once, in the window where it was pressed, when it stops
+// a run; with nothing to stop it tells nothing.
+void tst_Accessible::stopAnnouncedWhereGiven()
+{
+    QFETCH(int, window);
+    QFETCH(bool, running);
+    TForm *const forms[] = {Form1, Form2, Form3, Form4};
+    TForm *form = forms[window - 1];
+    AppFixture::SetUpDown(Form1->UpDownT, 1000);
+    QVERIFY(ShowWindowsAndActivate(Form1));
+    if (running) {
+        // Start leaves "Thread C" active; the user goes on from there.
+        Form1->BitBtnStart->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Form4->Widget()->isActiveWindow(), 5000);
+    }
+    QVERIFY(ShowActive(form));
+    EventRecorder recorder;
+    QSignalSpy announced(platform_detail::Announcer::Of(form->Widget()),
+                         &platform_detail::Announcer::Announced);
+    QWidget *target
+            = form->Widget()->focusWidget() ? form->Widget()->focusWidget() : form->Widget();
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 5000));
+    for (TForm *other : forms) {
+        if (other != form)
+            QCOMPARE(AnnouncerOf(other), nullptr);
+    }
+    if (running) {
+        QTRY_VERIFY_WITH_TIMEOUT(!announced.isEmpty(), 5000);
+        QCOMPARE(announced.first().first().toString(), QStringLiteral("Потоки остановлены"));
+    }
+    QVERIFY(!AnnouncerOf(form)->Waiting());
+    QCOMPARE(announced.size(), running ? 1 : 0);
+}
+
+// However fast the lines come, the last of a run is heard, at once once the
+// screen reader is done with what it was saying.
+void tst_Accessible::lastLineOfARunAnnounced()
+{
+    AppFixture::SetUpDown(Form1->UpDownN, 40);
+    QVERIFY(ShowWindowsAndActivate(Form1));
+    Form1->BitBtnStart->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Form4->Widget()->isActiveWindow(), 5000);
+    QVERIFY(ShowActive(Form2));
+    QVERIFY(Form2->ListBoxA->hasFocus());
+    EventRecorder recorder;
+    QSignalSpy announced(platform_detail::Announcer::Of(Form2->Widget()),
+                         &platform_detail::Announcer::Announced);
+    QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 20000));
+    QTRY_VERIFY_WITH_TIMEOUT(!announced.isEmpty() && !AnnouncerOf(Form2)->Waiting(), 10000);
+    QCOMPARE(announced.last().first().toString(), Form2->ListBoxA->Line(39));
 }
 
 QTEST_MAIN(tst_Accessible)

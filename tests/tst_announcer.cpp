@@ -65,34 +65,50 @@ void tst_Announcer::cleanup()
     platform_detail::SetAccessibleObserver(nullptr);
 }
 
-// Each step is "time kind text": kind R offers a result, L a line, and D drops
-// what waits (the window lost the focus). Each announcement is "time text",
-// the time it is said at when its owner takes it as soon as it is due.
+// Each step is "time kind text": kind R offers a result, L a line (Ln a line
+// with n more of its stream to come), E the stream's last line, S a setting,
+// N a notice; K is a key pressed in the window and D drops what waits (the
+// window lost the focus). Each announcement is "time text", the time it is
+// said at when its owner takes it as soon as it is due. "l1" takes 1050 ms
+// to say, "min" 1125, "A[1] = 5" 4575, "N = 13" 1800.
 void tst_Announcer::pacing_data()
 {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("said");
-    QTest::newRow("the first at once") << QStringList{"0 L A[1]"} << QStringList{"0 A[1]"};
-    QTest::newRow("one a second, the newest of those waiting")
-            << QStringList{"0 L A[1]",   "300 L A[2]",  "600 L A[3]",
-                           "900 L A[4]", "1200 L A[5]", "1500 L A[6]"}
-            << QStringList{"0 A[1]", "1000 A[4]", "2000 A[6]"};
-    QTest::newRow("after a quiet second at once again")
-            << QStringList{"0 L A[1]", "1000 L A[2]", "3500 L A[3]"}
-            << QStringList{"0 A[1]", "1000 A[2]", "3500 A[3]"};
-    QTest::newRow("a result before the lines of the same moment")
-            << QStringList{"0 L A[1]", "0 R min", "0 L A[2]"} << QStringList{"0 min", "1000 A[2]"};
-    QTest::newRow("a waiting result is not replaced by a line")
-            << QStringList{"0 L A[1]", "200 R min", "400 L A[2]", "600 L A[3]"}
-            << QStringList{"0 A[1]", "1000 min", "2000 A[3]"};
+    QTest::newRow("the first at once, the next once it is spoken")
+            << QStringList{"0 L l1", "100 L l2"} << QStringList{"0 l1", "1050 l2"};
+    QTest::newRow("the newest of those waiting")
+            << QStringList{"0 L l1", "300 L l2", "600 L l3", "900 L l4", "1200 L l5"}
+            << QStringList{"0 l1", "1050 l4", "2100 l5"};
+    QTest::newRow("after a quiet spell at once again")
+            << QStringList{"0 L l1", "3000 L l2"} << QStringList{"0 l1", "3000 l2"};
+    QTest::newRow("the speaking time counts brackets, equals and minus as words")
+            << QStringList{"0 L A[1] = -5", "100 L l2"} << QStringList{"0 A[1] = -5", "5100 l2"};
+    QTest::newRow("a result first; the lines that came with it are not said")
+            << QStringList{"0 L l1", "500 L l2", "500 R min", "500 L l3", "2500 L l4"}
+            << QStringList{"0 l1", "1050 min", "2500 l4"};
     QTest::newRow("a newer result replaces the waiting one")
             << QStringList{"0 R first", "100 R second", "200 R third"}
-            << QStringList{"0 first", "1000 third"};
+            << QStringList{"0 first", "1275 third"};
+    QTest::newRow("the last line is not replaced, and not kept behind a long line")
+            << QStringList{"0 L3 A[1] = 5", "1000 L2 A[2] = 5", "2000 L1 A[3] = 5",
+                           "3000 E A[4] = 5", "3000 L l5"}
+            << QStringList{"0 A[1] = 5", "4575 A[4] = 5", "9150 l5"};
+    QTest::newRow("a line held for the last is said when the last is late")
+            << QStringList{"0 L5 A[1] = 5", "1000 L5 A[2] = 5"}
+            << QStringList{"0 A[1] = 5", "7500 A[2] = 5"};
+    QTest::newRow("a held key is heard at the value it settles on, not behind a line")
+            << QStringList{"0 L l1", "100 S N = 11", "140 S N = 12", "180 S N = 13", "200 L l2"}
+            << QStringList{"0 l1", "430 N = 13", "2230 l2"};
+    QTest::newRow("a notice at once; what waited before it is not said")
+            << QStringList{"0 L l1", "100 L l2", "200 N stop"} << QStringList{"0 l1", "200 stop"};
+    QTest::newRow("after a key the reader's answer goes first")
+            << QStringList{"0 L l1", "100 K", "200 L l2"} << QStringList{"0 l1", "2100 l2"};
     QTest::newRow("what waits is dropped with the focus")
-            << QStringList{"0 L A[1]", "300 L A[2]", "500 D", "1500 L A[3]"}
-            << QStringList{"0 A[1]", "1500 A[3]"};
-    QTest::newRow("a drop keeps the second after the last one said")
-            << QStringList{"0 L A[1]", "100 D", "400 R min"} << QStringList{"0 A[1]", "1000 min"};
+            << QStringList{"0 L l1", "300 L l2", "500 D", "3000 L l3"}
+            << QStringList{"0 l1", "3000 l3"};
+    QTest::newRow("a drop keeps what is being said")
+            << QStringList{"0 L l1", "100 D", "400 R min"} << QStringList{"0 l1", "1050 min"};
 }
 
 void tst_Announcer::pacing()
@@ -109,17 +125,24 @@ void tst_Announcer::pacing()
         }
     };
     for (const QString &step : std::as_const(steps)) {
-        const QStringList parts = step.split(QLatin1Char(' '));
-        const qint64 at = parts[0].toLongLong();
-        sayDue(at);
-        if (parts[1] == QLatin1String("D")) {
+        const QString at = step.section(QLatin1Char(' '), 0, 0);
+        const QString kind = step.section(QLatin1Char(' '), 1, 1);
+        const QString text = step.section(QLatin1Char(' '), 2);
+        sayDue(at.toLongLong());
+        if (kind == QLatin1String("D")) {
             pacer.Drop();
             QVERIFY(!pacer.Waiting());
             QCOMPARE(pacer.Due(), -1);
+        } else if (kind == QLatin1String("K")) {
+            pacer.UserActed(at.toLongLong());
         } else {
-            pacer.Offer(at,
-                        parts[1] == QLatin1String("R") ? Announcement::Result : Announcement::Line,
-                        parts[2]);
+            static const QHash<QChar, Announcement> kinds{
+                    {u'R', Announcement::Result}, {u'L', Announcement::Line},
+                    {u'E', Announcement::Last},   {u'S', Announcement::Setting},
+                    {u'N', Announcement::Notice},
+            };
+            const int remaining = kind.size() > 1 ? kind.mid(1).toInt() : -1;
+            pacer.Offer(at.toLongLong(), kinds.value(kind[0]), text, remaining);
             QVERIFY(pacer.Waiting());
         }
     }

@@ -57,6 +57,15 @@ void InstallAccessibleFactory()
 // first time it is asked for, which may be while the form is still being built.
 Q_CONSTRUCTOR_FUNCTION(InstallAccessibleFactory)
 
+void KeepReachableByScreenReaders()
+{
+    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        return;
+    if (qEnvironmentVariableIsSet("NO_AT_BRIDGE") && qgetenv("NO_AT_BRIDGE") != "0")
+        return;
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+}
+
 QString GroupBoxCaption(const QWidget *widget)
 {
     for (const QWidget *w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {

@@ -14,6 +14,16 @@ namespace platform_detail {
 // constructors call it as well, which also keeps it linked in.
 void InstallAccessibleFactory();
 
+// Keeps the program reachable by a screen reader started after it. Qt's
+// bridge to the accessibility bus looks at the session's accessibility status
+// (org.a11y.Status) once, at start-up, and never again: with the status off
+// then, a screen reader started later would find nothing. So the bridge is
+// kept on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON): it joins the bus as soon as the
+// bus runs, and sends no event that nobody has asked for. A user's own
+// QT_LINUX_ACCESSIBILITY_ALWAYS_ON is left as it is, and NO_AT_BRIDGE (other
+// than "0") leaves Qt's own choice. Call before the application object is made.
+void KeepReachableByScreenReaders();
+
 // The caption of the nearest group box around widget, or an empty string: the
 // accessible name of a control that has no caption of its own.
 QString GroupBoxCaption(const QWidget *widget);

@@ -14,11 +14,13 @@ namespace platform_detail {
 // role. To announce a text it takes the text as its name and is hidden and
 // shown again: a screen reader speaks a notification as it becomes showing.
 //
-// Announcements are paced by an AnnouncementPacer (at most one a second) and
-// go out only while the window is the active window: one offered to an
-// inactive window is refused, and what waits is dropped when the window is
-// deactivated. What arrives within one turn of the event loop is weighed
-// together, so a result goes before the lines added with it. UI thread only.
+// Announcements are paced by an AnnouncementPacer (by how long each takes to
+// say) and go out only while the window is the active window: one offered to
+// an inactive window is refused, and what waits is dropped when the window is
+// deactivated. A key pressed in the window tells the pacer that the screen
+// reader has stopped speaking to say what the key did. What arrives within
+// one turn of the event loop is weighed together, so a result goes before the
+// lines added with it. UI thread only.
 class Announcer : public QWidget
 {
     Q_OBJECT
@@ -28,8 +30,9 @@ public:
     static Announcer *Of(QWidget *window);
 
     // Announces text, paced, unless nobody listens (AccessibleListening) or
-    // the window is not the active window.
-    void Say(Announcement kind, const QString &text);
+    // the window is not the active window. remaining: see
+    // AnnouncementPacer::Offer.
+    void Say(Announcement kind, const QString &text, int remaining = -1);
     // Whether an announcement waits for its turn.
     bool Waiting() const { return m_pacer.Waiting(); }
     // The text announced last; empty before the first.
@@ -57,6 +60,16 @@ private:
 // Announces text for the window that source stands in, through that window's
 // announcer, when assistive technology listens and the window is active; the
 // announcer is made on first need. UI thread only.
-void Announce(QWidget *source, Announcement kind, const QString &text);
+void Announce(QWidget *source, Announcement kind, const QString &text, int remaining = -1);
 
 } // namespace platform_detail
+
+// What the program itself tells a screen reader user, beyond what its controls
+// tell. Each is said only while someone listens. UI thread only.
+//
+// A setting the user has changed (by key or with the arrows), in the window of
+// control when it is active; a held key is heard at the value it settles on.
+void AnnounceSetting(QWidget *control, const QString &text);
+// The program's answer to a command (Stop), in whichever of its windows is
+// active, where the user gave it.
+void AnnounceInActiveWindow(const QString &text);

@@ -265,8 +265,13 @@ void TListBox::AddLine(const QString &line)
         // itself is heard only where the user is, in the focused list.
         if (index == 0 && !m_describedBy.isEmpty())
             platform_detail::Announce(this, platform_detail::Announcement::Result, m_description);
-        if (hasFocus())
-            platform_detail::Announce(this, platform_detail::Announcement::Line, line);
+        if (hasFocus()) {
+            const int remaining = m_expected > 0 ? m_expected - Count() : -1;
+            platform_detail::Announce(this,
+                                      remaining == 0 ? platform_detail::Announcement::Last
+                                                     : platform_detail::Announcement::Line,
+                                      line, remaining);
+        }
     }
 #ifdef THREADS_TEST_SEAMS
     emit LineAdded(index);
@@ -546,7 +551,9 @@ void TListBox::UpdateDescription()
         if (label && !label->text().trimmed().isEmpty())
             texts.append(label->text().trimmed());
     }
-    const QString description = texts.join(QStringLiteral(", "));
+    // Nothing while the list is empty: what the labels still show belongs to
+    // the lines of before, which are gone.
+    const QString description = m_lines.empty() ? QString() : texts.join(QStringLiteral(", "));
     if (description == m_description)
         return;
     m_description = description;

@@ -98,8 +98,14 @@ public:
     // The labels also label the list (an accessible relation, both ways).
     void SetDescribedBy(const QList<QLabel *> &labels);
     QList<QLabel *> DescribedBy() const;
-    // The labels' texts as last read; empty without labels.
+    // The labels' texts as last read; empty without labels, and while the
+    // list is empty: the labels tell what its lines show.
     QString Description() const { return m_description; }
+
+    // How many lines the list is being filled with, one at a time (0: not
+    // known). Assistive technology hears the newest line while lines come
+    // faster than it can say them, and always the last one.
+    void SetExpectedCount(int count) { m_expected = count; }
 
 #ifdef THREADS_TEST_SEAMS
     // What tests observe of the list. Test builds only.
@@ -155,5 +161,6 @@ private:
     int m_caret = 0;
     QList<QPointer<QLabel>> m_describedBy;
     QString m_description;
+    int m_expected = 0;
     quint64 m_generation = 0;
 };
