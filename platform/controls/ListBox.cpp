@@ -25,7 +25,8 @@ namespace {
 // repaints only when that changes what it shows. Under the Windows style,
 // whose slider is a flat bevelled button over a fixed pattern, it repaints
 // only the part of the slider that moved, and then draws only the parts of
-// the bar (slider, pages, arrows) that the repaint touches.
+// the bar (slider, pages, arrows) that the repaint touches; on a screen
+// scaled by a fraction it repaints the whole bar.
 class LineScrollBar : public QScrollBar
 {
 public:
@@ -45,7 +46,7 @@ protected:
         }
         if (now.slider == m_painted.slider)
             return;
-        if (!WindowsStyle()) {
+        if (!InParts()) {
             QScrollBar::sliderChange(change);
             return;
         }
@@ -98,6 +99,16 @@ private:
         return m_windows == 1;
     }
 
+    // Whether the bar is painted in parts: under the Windows style, on a
+    // screen whose scale is a whole number. At a fractional scale a part's
+    // edge cuts device pixels, and its bevels reach into the pixels of its
+    // neighbour: a part painted alone would leave traces of what stood there.
+    bool InParts() const
+    {
+        const qreal ratio = devicePixelRatio();
+        return WindowsStyle() && ratio == qreal(qRound(ratio));
+    }
+
     // The style option the slider's place is reckoned from: the parts that
     // change with the lines (range, steps, position) are filled in afresh,
     // the rest is made again only after a change of size, state, palette or
@@ -122,7 +133,7 @@ private:
     // to be painted as usual.
     bool PaintTouched(const QRegion &region) const
     {
-        if (!WindowsStyle() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton)
+        if (!InParts() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton)
             return false;
         QStyleOptionSlider option;
         initStyleOption(&option);
