@@ -69,7 +69,16 @@ protected:
     {
         m_option.reset();
         m_windows = -1;
+        m_ratio = 0;
         QScrollBar::changeEvent(event);
+    }
+
+    bool event(QEvent *event) override
+    {
+        // Sent when the window moves to another screen, whose scale may differ.
+        if (event->type() == QEvent::ScreenChangeInternal)
+            m_ratio = 0;
+        return QScrollBar::event(event);
     }
 
     void resizeEvent(QResizeEvent *event) override
@@ -105,8 +114,9 @@ private:
     // neighbour: a part painted alone would leave traces of what stood there.
     bool InParts() const
     {
-        const qreal ratio = devicePixelRatio();
-        return WindowsStyle() && ratio == qreal(qRound(ratio));
+        if (m_ratio == 0)
+            m_ratio = devicePixelRatio();
+        return WindowsStyle() && m_ratio == qreal(qRound(m_ratio));
     }
 
     // The style option the slider's place is reckoned from: the parts that
@@ -177,6 +187,7 @@ private:
     Look m_painted;
     mutable std::optional<QStyleOptionSlider> m_option;
     mutable int m_windows = -1; // under the Windows style: 1, not: 0, unknown: -1
+    mutable qreal m_ratio = 0; // the device pixel ratio; 0: to be read again
 };
 
 } // namespace
@@ -193,6 +204,11 @@ TListBox::TListBox(QWidget *parent, const QString &name, int left, int top, int 
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     setVerticalScrollBar(new LineScrollBar(this));
+    // The scroll area shows or hides its bar at the next turn of the event
+    // loop after each range change, through a call it queues; the list does
+    // that itself, at once (UpdateScrollBar), so each new line queues nothing.
+    QObject::disconnect(verticalScrollBar(), SIGNAL(rangeChanged(int, int)), this,
+                        SLOT(_q_showOrHideScrollBars()));
     verticalScrollBar()->setSingleStep(1);
     UpdateScrollBar();
     // A list has no caption of its own: it is named after its group box.
