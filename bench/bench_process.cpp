@@ -7,9 +7,9 @@
 //
 // A run whose settings did not take is rejected: its producer (the first
 // worker to start, or the first named in --workers) pauses T after each of
-// its N elements and ends after the last, so it must live N × T and less than
-// one more T; a press lost or doubled moves that by a whole T, and the
-// benchmark fails, saying so.
+// its N elements and ends after the last, so it lives N × T and the time its
+// lines take; a lost press takes a whole T from that, and the benchmark
+// fails, saying so.
 //
 //   startup_ms          spawn → first Expose of the window titled "Threads"
 //   peak_rss_mib        VmHWM after a run of N elements at T = 100
@@ -498,9 +498,11 @@ int main(int argc, char *argv[])
         runCpuExact = follower.Millis();
         cpu = 100.0 * runCpu / wall;
         producerMs = Millis(producerEnd - start);
-        // The producer's timer or pauses may end a little early or late, the
-        // lines take their time: within less than half a T either way.
-        if (producerMs < (n - 0.4) * t || producerMs > (n + 0.6) * t) {
+        // A lost "+" takes a whole T from the producer's life, a T off by a
+        // step adds N × 100 ms. Its timer may end a little early, and its
+        // lines take their time: up to half a T less, half a T and 1 ms per
+        // element more.
+        if (producerMs < (n - 0.5) * t || producerMs > (n + 0.5) * t + n * 1.0) {
             char why[200];
             std::snprintf(why, sizeof why,
                           "the producer ran %.0f ms where N = %d at T = %d take %d ms: "
