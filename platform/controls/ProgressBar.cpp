@@ -39,6 +39,10 @@ void TProgressBar::changeEvent(QEvent *event)
 bool TProgressBar::event(QEvent *event)
 {
     switch (event->type()) {
+    // A child hears of its window's activation by these, not by a change
+    // event.
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
     case QEvent::Enter:
     case QEvent::Leave:
     case QEvent::FocusIn:

@@ -48,8 +48,9 @@ private:
 
     // What the style option takes from the widget (state, palette, size,
     // direction, font), read once and kept until one of them changes: a
-    // change event, a move to another screen, the mouse or the focus coming
-    // or going, a resize, a show. Reading the state asks whether the window
+    // change event, the window's activation or deactivation, a move to
+    // another screen, the mouse or the focus coming or going, a resize, a
+    // show. Reading the state asks whether the window
     // is active, which costs at every position.
     mutable std::optional<QStyleOptionProgressBar> m_option;
     // The chunks the bar has room for under the Windows style, -1 where it
