@@ -50,9 +50,25 @@ protected:
             QScrollBar::sliderChange(change);
             return;
         }
-        // The face inside both sliders, off their bevels, stays as it is.
-        const QRect still = (now.slider & m_painted.slider).adjusted(3, 3, -3, -3);
-        QRegion changed = QRegion(now.slider) + QRegion(m_painted.slider);
+        // A bevelled button of the same width is the same from one end to the
+        // other, its bevels included, but for a few rows at each end: where
+        // an end stays, so does the slider up to the other end, less the rows
+        // of that end's bevel; elsewhere only the face, off the bevels, stays.
+        const QRect &was = m_painted.slider;
+        const QRect &is = now.slider;
+        const int bevel = 3;
+        QRect still;
+        if (was.left() == is.left() && was.right() == is.right()
+            && (was.top() == is.top() || was.bottom() == is.bottom())) {
+            still = was & is;
+            if (was.top() != is.top())
+                still.setTop(still.top() + bevel);
+            if (was.bottom() != is.bottom())
+                still.setBottom(still.bottom() - bevel);
+        } else {
+            still = (was & is).adjusted(bevel, bevel, -bevel, -bevel);
+        }
+        QRegion changed = QRegion(is) + QRegion(was);
         if (still.isValid())
             changed -= QRegion(still);
         update(changed);
