@@ -3,7 +3,7 @@
 // are set by the keys the program takes ("+" and "−" step N from 10 within 1…100,
 // PageUp and PageDown step T by 100 within 100…10000), Enter starts a run:
 // a QTimer changes the label's text to the next element line every T ms, N
-// times. Nothing tuned: the default style, font and timer.
+// times. Nothing tuned: the default style and font, a plain QTimer.
 //
 // It takes the X path the program takes (the pictures over the connection,
 // not through MIT-SHM), so the two are measured on the same path, and it is
@@ -67,6 +67,10 @@ public:
         m_label = new QLabel(this);
         m_label->setGeometry(8, 8, 169, 16);
         ShowSettings();
+        // Precise, so that a run lasts N × T as the program's pauses make
+        // its run last (a coarse timer may end it some T/5 early), which is
+        // how bench_process tells that the settings took.
+        m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, &FloorWindow::Tick);
     }
 

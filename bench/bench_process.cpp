@@ -499,10 +499,10 @@ int main(int argc, char *argv[])
         cpu = 100.0 * runCpu / wall;
         producerMs = Millis(producerEnd - start);
         // A lost "+" takes a whole T from the producer's life, a T off by a
-        // step adds N × 100 ms. Its timer may end a little early, and its
-        // lines take their time: up to half a T less, half a T and 1 ms per
-        // element more.
-        if (producerMs < (n - 0.5) * t || producerMs > (n + 0.5) * t + n * 1.0) {
+        // step adds N × 100 ms. Its pauses never end early (a twentieth of T
+        // is left for the clocks), and its lines take their time: up to half
+        // a T and 1 ms per element more.
+        if (producerMs < (n - 0.05) * t || producerMs > (n + 0.5) * t + n * 1.0) {
             char why[200];
             std::snprintf(why, sizeof why,
                           "the producer ran %.0f ms where N = %d at T = %d take %d ms: "
