@@ -8,7 +8,8 @@ Run through bench/run, which builds the benchmarks and provides the X display.
   --build=DIR  take the program and its own benchmarks (threads,
                bench/bench_sync, bench/bench_run) from another Release build
                tree, an older one for figures before a change; the peer, the
-               bare references and bench_process still come from this one
+               floor, the bare references and bench_process still come from
+               this one
 """
 
 import json
