@@ -50,8 +50,8 @@ private:
     // direction, font), read once and kept until one of them changes: a
     // change event, the window's activation or deactivation, a move to
     // another screen, the mouse or the focus coming or going, a resize, a
-    // show. Reading the state asks whether the window
-    // is active, which costs at every position.
+    // show. Reading the state asks whether the window is active, which cost
+    // something at every position.
     mutable std::optional<QStyleOptionProgressBar> m_option;
     // The chunks the bar has room for under the Windows style, -1 where it
     // has no chunks, -2 for not yet known; kept as m_option is.
