@@ -6,9 +6,10 @@
 // Qt::BlockingQueuedConnection calls. Nothing in it is tuned: it is what a
 // competent Qt programmer writes first.
 //
-// Its controls stand where bench_process clicks: the up buttons of the N and T
-// spin boxes at (38, 30) and (38, 86) of the control window, Start at
-// (92, 180). Its workers are the threads named Producer, Checker and Orderer.
+// It takes the program's keys, as a Qt programmer gives them, with window
+// shortcuts: "+" and "−" step N, PageUp and PageDown step T, Enter presses
+// Start (the default button, which has the focus). Its workers are the
+// threads named Producer, Checker and Orderer.
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 #include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QThread>
 #include <QWaitCondition>
@@ -267,6 +269,17 @@ public:
         stop->setGeometry(16, 88, 153, 25);
         connect(start, &QPushButton::clicked, this, &ControlWindow::startRun);
         connect(stop, &QPushButton::clicked, this, &ControlWindow::stopRun);
+        start->setDefault(true);
+        start->setFocus();
+        const auto shortcut = [this](QKeyCombination key, auto step) {
+            connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, step);
+        };
+        for (Qt::KeyboardModifiers pad : {Qt::NoModifier, Qt::KeypadModifier}) {
+            shortcut(pad | Qt::Key_Plus, [this] { m_n->stepUp(); });
+            shortcut(pad | Qt::Key_Minus, [this] { m_n->stepDown(); });
+        }
+        shortcut(QKeyCombination(Qt::Key_PageUp), [this] { m_t->stepUp(); });
+        shortcut(QKeyCombination(Qt::Key_PageDown), [this] { m_t->stepDown(); });
 
         m_a = ResultWindow(QStringLiteral("Thread A"), 153, 241,
                            QStringLiteral("Создаваемый массив"), m_w.listA, 16);

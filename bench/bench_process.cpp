@@ -1,7 +1,15 @@
 // Watches a real process on the X display from outside, as a user meets it,
 // with the process's own accounting from /proc. The program is not told it is
-// measured: it gets no option, no variable, nothing but mouse clicks and the
-// window manager's close request.
+// measured: it gets no option, no variable, nothing but the activation of its
+// control window (as a taskbar asks for it), key presses (XTest) and the
+// window manager's close request. It is driven by the keys it offers: "+"
+// (keypad) steps N, PageUp steps T, Enter starts.
+//
+// A run whose settings did not take is rejected: its producer (the first
+// worker to start, or the first named in --workers) pauses T after each of
+// its N elements and ends after the last, so it lives N × T and the time its
+// lines take; a lost press takes a whole T from that, and the benchmark
+// fails, saying so.
 //
 //   startup_ms          spawn → first Expose of the window titled "Threads"
 //   peak_rss_mib        VmHWM after a run of N elements at T = 100
@@ -26,6 +34,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -273,16 +282,46 @@ public:
         Fail("no window \"" + titles.front() + "\" was exposed in time");
     }
 
-    // Clicks the left button at (x, y) of window's client area.
-    void Click(Window window, int x, int y)
+    // Asks the window manager to activate window, as a taskbar does, and
+    // waits until it is the active window.
+    void Activate(Window window)
     {
-        int rootX, rootY;
-        Window child;
-        XTranslateCoordinates(m_display, window, m_root, x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-        XSync(m_display, False);
+        const Atom active = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = active;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // from a pager or taskbar: the user's own choice
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_display, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        XFlush(m_display);
+        const auto deadline = Clock::now() + 3s;
+        while (ActiveWindow() != window) {
+            if (Clock::now() > deadline)
+                Fail("the window manager did not activate the control window");
+            std::this_thread::sleep_for(5ms);
+        }
+        // The program hears of its activation (FocusIn) after the manager
+        // has marked it: a moment for it before the keys come.
+        std::this_thread::sleep_for(100ms);
+        if (ActiveWindow() != window)
+            Fail("the control window did not stay active");
+    }
+
+    // Presses and releases the key of keysym, count times, to the window
+    // that has the keyboard focus.
+    void Press(KeySym keysym, int count = 1)
+    {
+        const KeyCode code = XKeysymToKeycode(m_display, keysym);
+        if (code == 0)
+            Fail("the keyboard map has no key for a keysym the benchmark presses");
+        for (int i = 0; i < count; ++i) {
+            XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+            XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+            XSync(m_display, False);
+        }
     }
 
     // What the window manager sends when the user closes the window.
@@ -301,6 +340,25 @@ public:
     }
 
 private:
+    Window ActiveWindow()
+    {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char *data = nullptr;
+        Window window = 0;
+        const Atom active = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+        if (XGetWindowProperty(m_display, m_root, active, 0, 1, False, XA_WINDOW, &type, &format,
+                               &count, &after, &data)
+                    == Success
+            && data) {
+            if (count == 1)
+                window = *reinterpret_cast<Window *>(data);
+            XFree(data);
+        }
+        return window;
+    }
+
     Display *m_display;
     Window m_root;
 };
@@ -332,10 +390,26 @@ bool WaitUntil(Pred pred, Clock::duration limit)
     return true;
 }
 
-// Client-area points of the control window's controls, as designed.
-constexpr int upNX = 38, upNY = 30; // UpDownN, right arrow
-constexpr int upTX = 38, upTY = 86; // UpDownT, right arrow
-constexpr int startX = 92, startY = 180; // BitBtnStart
+// The ids of the process's workers now (see WorkerCount), in order of
+// their ids, which the kernel hands out rising: the first is the oldest.
+std::vector<long> WorkerIds(pid_t pid)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const std::string own = ReadLine(proc + "/comm");
+    std::vector<long> ids;
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(proc + "/task", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        if (it->path().filename() == std::to_string(pid))
+            continue;
+        const std::string name = ReadLine(it->path().string() + "/comm");
+        const bool worker = workerNames.empty() ? name == own : name == workerNames.front();
+        if (worker)
+            ids.push_back(std::stol(it->path().filename().string()));
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
 
 } // namespace
 
@@ -380,27 +454,41 @@ int main(int argc, char *argv[])
 
     // Past the fade-in, and settled.
     std::this_thread::sleep_for(bare ? 1000ms : 600ms);
-    double rss = 0, cpu = 0, wall = 0, runCpu = 0, runCpuExact = 0;
+    double rss = 0, cpu = 0, wall = 0, runCpu = 0, runCpuExact = 0, producerMs = 0;
     if (!bare) {
-        for (int i = 10; i < n; ++i)
-            session.Click(window, upNX, upNY);
+        // N from its default of 10, T at its default of 100.
+        constexpr int t = 100;
+        session.Activate(window);
+        session.Press(XK_KP_Add, n - 10);
         std::this_thread::sleep_for(300ms);
 
         const double cpuStart = CpuMillis(pid);
         CpuFollower follower(pid);
         const Clock::time_point start = Clock::now();
-        session.Click(window, startX, startY);
+        session.Press(XK_Return);
+        long producer = 0;
+        size_t workers = 0;
         if (!WaitUntil(
                     [&] {
                         follower.Sample();
-                        return WorkerCount(pid) > 0;
+                        const std::vector<long> ids = WorkerIds(pid);
+                        if (!ids.empty())
+                            producer = ids.front();
+                        return producer != 0;
                     },
                     5s))
             Fail("Start made no workers");
+        Clock::time_point producerEnd{};
         if (!WaitUntil(
                     [&] {
                         follower.Sample();
-                        return WorkerCount(pid) == 0;
+                        const std::vector<long> ids = WorkerIds(pid);
+                        if (producerEnd == Clock::time_point{}
+                            && std::find(ids.begin(), ids.end(), producer) == ids.end())
+                            producerEnd = Clock::now();
+                        const int count = WorkerCount(pid);
+                        workers = std::max(workers, size_t(count));
+                        return count == 0;
                     },
                     n * 100ms + 10s))
             Fail("the run did not end");
@@ -409,14 +497,26 @@ int main(int argc, char *argv[])
         runCpu = CpuMillis(pid) - cpuStart;
         runCpuExact = follower.Millis();
         cpu = 100.0 * runCpu / wall;
-        if (wall < n * 100.0)
-            Fail("the run was shorter than N × T: clicks were lost");
+        producerMs = Millis(producerEnd - start);
+        // A lost "+" takes a whole T from the producer's life, a T off by a
+        // step adds N × 100 ms. Its pauses never end early (a twentieth of T
+        // is left for the clocks), and its lines take their time: up to half
+        // a T and 1 ms per element more.
+        if (producerMs < (n - 0.05) * t || producerMs > (n + 0.5) * t + n * 1.0) {
+            char why[200];
+            std::snprintf(why, sizeof why,
+                          "the producer ran %.0f ms where N = %d at T = %d take %d ms: "
+                          "a setting did not take, the run is rejected",
+                          producerMs, n, t, n * t);
+            Fail(why);
+        }
 
-        for (int t = 100; t < 10000; t += 100)
-            session.Click(window, upTX, upTY);
+        // A run at T = 10000, to close the program in its first pause.
+        session.Activate(window);
+        session.Press(XK_Prior, 99);
         std::this_thread::sleep_for(300ms);
-        session.Click(window, startX, startY);
-        if (!WaitUntil([&] { return WorkerCount(pid) == 3; }, 5s))
+        session.Press(XK_Return);
+        if (!WaitUntil([&] { return WorkerCount(pid) == int(workers); }, 5s))
             Fail("Start made no workers");
         std::this_thread::sleep_for(500ms);
     }
@@ -440,8 +540,8 @@ int main(int argc, char *argv[])
         std::printf(", \"startup_all_ms\": %.3f", startupAll);
     if (!bare)
         std::printf(", \"cpu_percent_of_run\": %.4f, \"run_wall_ms\": %.1f, \"run_cpu_ms\": %.1f, "
-                    "\"run_cpu_exact_ms\": %.3f",
-                    cpu, wall, runCpu, runCpuExact);
+                    "\"run_cpu_exact_ms\": %.3f, \"producer_ms\": %.1f",
+                    cpu, wall, runCpu, runCpuExact, producerMs);
     std::printf("}\n");
     return 0;
 }

@@ -8,7 +8,8 @@ Run through bench/run, which builds the benchmarks and provides the X display.
   --build=DIR  take the program and its own benchmarks (threads,
                bench/bench_sync, bench/bench_run) from another Release build
                tree, an older one for figures before a change; the peer, the
-               bare references and bench_process still come from this one
+               floor, the bare references and bench_process still come from
+               this one
 """
 
 import json
@@ -33,7 +34,8 @@ TARGETS = {
     "startup_ms": (100, "process start → control window exposed"),
     "peak_rss_mib": (40, "peak RSS through a run of N 100"),
     "cpu_percent_of_run": (1, "CPU ÷ wall over a run of N 100, T 100"),
-    "run_cpu_vs_peer_ratio": (0.25, "run's CPU ÷ the plain-Qt peer's, N 100, T 100"),
+    "run_cpu_vs_peer_ratio": (0.15, "run's CPU ÷ the plain-Qt peer's, N 100, T 100"),
+    "run_cpu_vs_floor_ratio": (1.3, "run's CPU ÷ the floor's (one label, a line per tick), N 100, T 100"),
     "startup_vs_peer_ratio": (None, "start-up to four windows ÷ the peer's"),
     "peak_rss_vs_peer_ratio": (None, "peak RSS ÷ the peer's"),
     "startup_vs_bare4_ratio": (1.0, "start-up to four windows ÷ four bare Qt windows'"),
@@ -102,21 +104,28 @@ def process_figures(smoke, threads):
     def add(key, value):
         found.setdefault(key, []).append(value)
 
+    floor = os.path.join(BENCH, "bench_floor")
     for i in range(pairs):
-        ours_args = [process, f"--exe={threads}", "--windows=4", n]
-        peer_args = [process, f"--exe={peer}", "--windows=4", PEER_WORKERS, n]
-        if i % 2 == 0:
-            ours = last_json(run(ours_args))
-            theirs = last_json(run(peer_args))
-        else:
-            theirs = last_json(run(peer_args))
-            ours = last_json(run(ours_args))
+        # The program, the peer and the floor one right after the other, the
+        # order turned by one at each round, so that each meets the machine's
+        # load as the others do.
+        runs = {
+            "ours": [process, f"--exe={threads}", "--windows=4", n],
+            "peer": [process, f"--exe={peer}", "--windows=4", PEER_WORKERS, n],
+            "floor": [process, f"--exe={floor}", n],
+        }
+        order = ["ours", "peer", "floor"]
+        order = order[i % 3:] + order[:i % 3]
+        got = {name: last_json(run(runs[name])) for name in order}
+        ours, theirs, least = got["ours"], got["peer"], got["floor"]
         four = last_json(run([process, f"--exe={bare4}", "--windows=4", "--bare"]))
         labels = last_json(run([process, f"--exe={label4}", "--windows=4", "--bare"]))
         for key in ("startup_ms", "peak_rss_mib", "close_latency_ms", "cpu_percent_of_run"):
             add(key, ours[key])
         add("run_cpu_vs_peer_ratio",
             ours["run_cpu_exact_ms"] / max(theirs["run_cpu_exact_ms"], 1e-9))
+        add("run_cpu_vs_floor_ratio",
+            ours["run_cpu_exact_ms"] / max(least["run_cpu_exact_ms"], 1e-9))
         add("startup_vs_peer_ratio", ours["startup_all_ms"] / theirs["startup_all_ms"])
         add("peak_rss_vs_peer_ratio", ours["peak_rss_mib"] / theirs["peak_rss_mib"])
         add("startup_vs_bare4_ratio", ours["startup_all_ms"] / four["startup_all_ms"])
@@ -126,6 +135,7 @@ def process_figures(smoke, threads):
         add("(program: start-up to four windows ms)", ours["startup_all_ms"])
         add("(program: run CPU ms)", ours["run_cpu_exact_ms"])
         add("(peer: run CPU ms)", theirs["run_cpu_exact_ms"])
+        add("(floor: run CPU ms)", least["run_cpu_exact_ms"])
         add("(peer: start-up to four windows ms)", theirs["startup_all_ms"])
         add("(peer: peak RSS MiB)", theirs["peak_rss_mib"])
         add("(four bare windows: start-up ms)", four["startup_all_ms"])

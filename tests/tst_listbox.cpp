@@ -174,23 +174,31 @@ void tst_ListBox::addRepaintsOnlyTheNewLine()
         QVERIFY2(!paints.Painted(Form2->GroupBoxA), qPrintable(at));
         QVERIFY2(!paints.Painted(Form2->Widget()), qPrintable(at));
         QCOMPARE(paints.Painted(bar), i > 16);
-        // Under the classic style only the part of the slider that moved.
-        if (i > 17)
+        // Under the classic style only the part of the slider that moved; on
+        // a screen scaled by a fraction the whole bar.
+        const qreal ratio = bar->devicePixelRatio();
+        if (i > 17 && ratio == qreal(qRound(ratio)))
             QVERIFY2(!(QRegion(bar->rect()) - paints.Region(bar)).isEmpty(), qPrintable(at));
+        else if (i > 17 && paints.Painted(bar))
+            QCOMPARE(paints.Region(bar), QRegion(bar->rect()));
     }
 }
 
 // The scroll bar, repainted piece by piece as the lines come in, shows on
 // screen what it shows when it is then repainted whole, whether the view is
-// at the top or scrolled to the end.
+// at the top or scrolled to the end. CTest runs it on screens scaled by
+// fractions too, offscreen and on X, where the grab reads what the server
+// shows: a flush that leaves out a device pixel the paint changed shows there.
 void tst_ListBox::scrollBarInPartsLooksWhole()
 {
     QScrollBar *bar = m_list->verticalScrollBar();
     QWidget *window = m_list->window();
-    // The bar as the window shows it, in device pixels.
+    // The bar as the window shows it, every device pixel it touches.
     const auto shownBar = [&] {
         const qreal ratio = window->devicePixelRatio();
-        const QRect at(bar->mapTo(window, QPoint()) * ratio, bar->size() * ratio);
+        const QRect at
+                = QRectF(QPointF(bar->mapTo(window, QPoint())) * ratio, QSizeF(bar->size()) * ratio)
+                          .toAlignedRect();
         return window->screen()
                 ->grabWindow(window->winId())
                 .toImage()
@@ -413,8 +421,16 @@ void tst_ListBox::focusRectangleMarksTheCaret()
     for (int i = 0; i < 20; ++i)
         m_list->Items()->Add(Line(i));
     m_list->SetSelected(2);
-    const QRect caret = m_list->LineRect(2);
-    const QRect other = m_list->LineRect(5);
+    // The lines in the grab's device pixels: the caret line's with every
+    // pixel it touches, the other's with only those wholly inside it.
+    const qreal ratio = m_list->viewport()->devicePixelRatio();
+    const auto device = [ratio](const QRect &rect) {
+        return QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio);
+    };
+    const QRect caret = device(m_list->LineRect(2)).toAlignedRect();
+    const QRectF otherF = device(m_list->LineRect(5));
+    const QRect other(QPoint(qCeil(otherF.left()), qCeil(otherF.top())),
+                      QPoint(qFloor(otherF.right()) - 1, qFloor(otherF.bottom()) - 1));
     m_list->clearFocus();
     const QImage unfocused = m_list->viewport()->grab().toImage();
     m_list->setFocus();

@@ -29,6 +29,8 @@ class tst_ProgressBar : public QObject
 private slots:
     void repaintsOnlyWhenItsLookChanges_data();
     void repaintsOnlyWhenItsLookChanges();
+    void paintsTheStateItIsIn_data();
+    void paintsTheStateItIsIn();
 };
 
 void tst_ProgressBar::repaintsOnlyWhenItsLookChanges_data()
@@ -72,6 +74,75 @@ void tst_ProgressBar::repaintsOnlyWhenItsLookChanges()
     QVERIFY(repaints >= 1);
     if (max == 100)
         QVERIFY2(repaints < max, qPrintable(QString::number(repaints)));
+}
+
+void tst_ProgressBar::paintsTheStateItIsIn_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("palette") << QStringLiteral("palette");
+    QTest::newRow("resized") << QStringLiteral("resized");
+    QTest::newRow("window deactivated") << QStringLiteral("deactivated");
+}
+
+// After a change of what the bar is painted from, a new position paints as a
+// bar made afresh in the same state does: nothing kept from before the change
+// shows.
+void tst_ProgressBar::paintsTheStateItIsIn()
+{
+    QFETCH(QString, change);
+    AppFixture fixture;
+    Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1->Widget()));
+    TProgressBar *bar = Form1->ProgressBarThreads;
+    bar->SetMax(10);
+    bar->SetPosition(3);
+    // The bar's colour tells an active window from an inactive one.
+    QPalette twoColours = bar->palette();
+    twoColours.setColor(QPalette::Active, QPalette::Highlight, Qt::blue);
+    twoColours.setColor(QPalette::Inactive, QPalette::Highlight, Qt::red);
+    bar->setPalette(twoColours);
+    QWidget other;
+    if (change == QLatin1String("deactivated")) {
+        QApplication::setActiveWindow(Form1->Widget());
+        QVERIFY(bar->isActiveWindow());
+    }
+    QCoreApplication::processEvents();
+    (void)bar->grab();
+
+    const auto apply = [&](QWidget *widget) {
+        if (change == QLatin1String("palette")) {
+            QPalette palette = widget->palette();
+            palette.setColor(QPalette::Highlight, Qt::green);
+            palette.setColor(QPalette::Window, Qt::yellow);
+            widget->setPalette(palette);
+        } else if (change == QLatin1String("resized")) {
+            widget->resize(widget->width() - 40, widget->height() + 4);
+        } else {
+            widget->setPalette(twoColours);
+        }
+    };
+    apply(bar);
+    if (change == QLatin1String("deactivated")) {
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(!bar->isActiveWindow());
+    }
+    bar->SetPosition(7);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    TProgressBar fresh(bar->parentWidget(), QStringLiteral("fresh"), bar->x(), bar->y(),
+                       bar->width(), bar->height());
+    fresh.setPalette(twoColours);
+    if (change == QLatin1String("resized"))
+        fresh.resize(bar->size());
+    else
+        apply(&fresh);
+    fresh.SetMax(10);
+    fresh.SetPosition(7);
+    fresh.show();
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->grab().toImage(), fresh.grab().toImage());
 }
 
 QTEST_MAIN(tst_ProgressBar)

@@ -51,6 +51,21 @@ bool WaitPending(size_t n)
     return false;
 }
 
+// Counts the wake-ups posted to the UI thread (the hand-off's events).
+class WakeUpCounter : public QObject
+{
+public:
+    std::atomic<int> count{0};
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class tst_Thread : public QObject
@@ -72,6 +87,7 @@ private slots:
     void waitForOnUiThreadServesCalls();
     void ownerDeletesWorkerWithoutFreeOnTerminate();
     void refusedCreationThrows();
+    void callQueuedDuringADrainIsServedByIt();
 };
 
 void tst_Thread::synchronizeRunsInQueueOrderOnUiThread()
@@ -249,6 +265,35 @@ void tst_Thread::refusedCreationThrows()
     TThreadRef third = TThread::Create<Worker>([&](Worker &) { ++bodies; });
     TThreadRef::WaitFor({first, third});
     QCOMPARE(bodies.load(), 2);
+}
+
+// A call queued while the UI thread runs another is served by the same
+// drain, after it, and posts no wake-up of its own.
+void tst_Thread::callQueuedDuringADrainIsServedByIt()
+{
+    QCoreApplication::processEvents();
+    WakeUpCounter wakeUps;
+    qApp->installEventFilter(&wakeUps);
+    std::vector<int> order;
+    bool secondQueued = false;
+    bool secondMade = false;
+    TThreadRef second;
+    TThreadRef first = TThread::Create<Worker>([&](Worker &w) {
+        w.Synchronize([&] {
+            order.push_back(1);
+            second = TThread::Create<Worker>(
+                    [&](Worker &w2) { w2.Synchronize([&] { order.push_back(2); }); });
+            secondMade = true;
+            secondQueued = WaitPending(1);
+        });
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(first.Finished() && secondMade && second.Finished(), 5000);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&wakeUps);
+    QVERIFY(secondQueued);
+    QCOMPARE(order, (std::vector<int>{1, 2}));
+    QCOMPARE(wakeUps.count.load(), 1);
 }
 
 QTEST_MAIN(tst_Thread)

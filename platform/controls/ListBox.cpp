@@ -25,7 +25,8 @@ namespace {
 // repaints only when that changes what it shows. Under the Windows style,
 // whose slider is a flat bevelled button over a fixed pattern, it repaints
 // only the part of the slider that moved, and then draws only the parts of
-// the bar (slider, pages, arrows) that the repaint touches.
+// the bar (slider, pages, arrows) that the repaint touches; on a screen
+// scaled by a fraction it repaints the whole bar.
 class LineScrollBar : public QScrollBar
 {
 public:
@@ -45,13 +46,29 @@ protected:
         }
         if (now.slider == m_painted.slider)
             return;
-        if (!WindowsStyle()) {
+        if (!InParts()) {
             QScrollBar::sliderChange(change);
             return;
         }
-        // The face inside both sliders, off their bevels, stays as it is.
-        const QRect still = (now.slider & m_painted.slider).adjusted(3, 3, -3, -3);
-        QRegion changed = QRegion(now.slider) + QRegion(m_painted.slider);
+        // A bevelled button of the same width is the same from one end to the
+        // other, its bevels included, but for a few rows at each end: where
+        // an end stays, so does the slider up to the other end, less the rows
+        // of that end's bevel; elsewhere only the face, off the bevels, stays.
+        const QRect &was = m_painted.slider;
+        const QRect &is = now.slider;
+        const int bevel = 3;
+        QRect still;
+        if (was.left() == is.left() && was.right() == is.right()
+            && (was.top() == is.top() || was.bottom() == is.bottom())) {
+            still = was & is;
+            if (was.top() != is.top())
+                still.setTop(still.top() + bevel);
+            if (was.bottom() != is.bottom())
+                still.setBottom(still.bottom() - bevel);
+        } else {
+            still = (was & is).adjusted(bevel, bevel, -bevel, -bevel);
+        }
+        QRegion changed = QRegion(is) + QRegion(was);
         if (still.isValid())
             changed -= QRegion(still);
         update(changed);
@@ -68,7 +85,16 @@ protected:
     {
         m_option.reset();
         m_windows = -1;
+        m_ratio = 0;
         QScrollBar::changeEvent(event);
+    }
+
+    bool event(QEvent *event) override
+    {
+        // Sent when the window moves to another screen, whose scale may differ.
+        if (event->type() == QEvent::ScreenChangeInternal)
+            m_ratio = 0;
+        return QScrollBar::event(event);
     }
 
     void resizeEvent(QResizeEvent *event) override
@@ -98,6 +124,17 @@ private:
         return m_windows == 1;
     }
 
+    // Whether the bar is painted in parts: under the Windows style, on a
+    // screen whose scale is a whole number. At a fractional scale a part's
+    // edge cuts device pixels, and its bevels reach into the pixels of its
+    // neighbour: a part painted alone would leave traces of what stood there.
+    bool InParts() const
+    {
+        if (m_ratio == 0)
+            m_ratio = devicePixelRatio();
+        return WindowsStyle() && m_ratio == qreal(qRound(m_ratio));
+    }
+
     // The style option the slider's place is reckoned from: the parts that
     // change with the lines (range, steps, position) are filled in afresh,
     // the rest is made again only after a change of size, state, palette or
@@ -122,7 +159,7 @@ private:
     // to be painted as usual.
     bool PaintTouched(const QRegion &region) const
     {
-        if (!WindowsStyle() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton)
+        if (!InParts() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton)
             return false;
         QStyleOptionSlider option;
         initStyleOption(&option);
@@ -166,6 +203,7 @@ private:
     Look m_painted;
     mutable std::optional<QStyleOptionSlider> m_option;
     mutable int m_windows = -1; // under the Windows style: 1, not: 0, unknown: -1
+    mutable qreal m_ratio = 0; // the device pixel ratio; 0: to be read again
 };
 
 } // namespace
@@ -182,6 +220,11 @@ TListBox::TListBox(QWidget *parent, const QString &name, int left, int top, int 
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     setVerticalScrollBar(new LineScrollBar(this));
+    // The scroll area shows or hides its bar at the next turn of the event
+    // loop after each range change, through a call it queues; the list does
+    // that itself, at once (UpdateScrollBar), so each new line queues nothing.
+    QObject::disconnect(verticalScrollBar(), SIGNAL(rangeChanged(int, int)), this,
+                        SLOT(_q_showOrHideScrollBars()));
     verticalScrollBar()->setSingleStep(1);
     UpdateScrollBar();
     // A list has no caption of its own: it is named after its group box.

@@ -21,6 +21,11 @@ TProgressBar::TProgressBar(QWidget *parent, const QString &name, int left, int t
 
 void TProgressBar::changeEvent(QEvent *event)
 {
+    // Any change of the widget's state may change what initFrom reads.
+    m_option.reset();
+    m_chunkRoom = -2;
+    if (event->type() == QEvent::StyleChange)
+        m_windows = -1;
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange
         || event->type() == QEvent::ParentChange || event->type() == QEvent::EnabledChange
         || event->type() == QEvent::ActivationChange) {
@@ -31,6 +36,28 @@ void TProgressBar::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+bool TProgressBar::event(QEvent *event)
+{
+    switch (event->type()) {
+    // A child hears of its window's activation by these, not by a change
+    // event.
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::Show:
+    case QEvent::ScreenChangeInternal:
+        m_option.reset();
+        m_chunkRoom = -2;
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
 void TProgressBar::moveEvent(QMoveEvent *event)
 {
     m_backdrop = QPixmap();
@@ -39,6 +66,8 @@ void TProgressBar::moveEvent(QMoveEvent *event)
 
 void TProgressBar::resizeEvent(QResizeEvent *event)
 {
+    m_option.reset();
+    m_chunkRoom = -2;
     m_backdrop = QPixmap();
     m_lastBar = QImage();
     m_lastKey = -2;
@@ -70,8 +99,11 @@ void TProgressBar::SetPosition(int position)
 
 QStyleOptionProgressBar TProgressBar::Option() const
 {
-    QStyleOptionProgressBar option;
-    option.initFrom(this);
+    if (!m_option) {
+        m_option.emplace();
+        m_option->initFrom(this);
+    }
+    QStyleOptionProgressBar option = *m_option;
     option.minimum = m_min;
     option.maximum = qMax(m_min, m_max);
     option.progress = qBound(option.minimum, m_position, option.maximum);
@@ -107,17 +139,25 @@ void TProgressBar::Repaint()
 
 qint64 TProgressBar::ChunkKey() const
 {
-    if (style()->name().compare(QLatin1String("windows"), Qt::CaseInsensitive) != 0)
+    if (m_windows < 0)
+        m_windows = style()->name().compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;
+    if (!m_windows)
         return -1;
     const QStyleOptionProgressBar option = Option();
     if (option.minimum == option.maximum)
         return -1; // a busy bar moves by itself
-    const int chunk = style()->pixelMetric(QStyle::PM_ProgressBarChunkWidth, &option, this);
-    const QRect contents = style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
-    if (chunk <= 1 || contents.width() <= 0)
+    if (m_chunkRoom == -2) {
+        // The chunks the bar has room for; the Windows style's chunk and
+        // contents depend on its size and style, not on the position.
+        const int chunk = style()->pixelMetric(QStyle::PM_ProgressBarChunkWidth, &option, this);
+        const QRect contents
+                = style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
+        m_chunkRoom = chunk <= 1 || contents.width() <= 0 ? -1 : (contents.width() + chunk) / chunk;
+    }
+    if (m_chunkRoom < 0)
         return -1;
-    // The chunks the bar has room for, and those of them the position fills.
-    const qint64 room = (contents.width() + chunk) / chunk;
+    // Those of the chunks the position fills.
+    const qint64 room = m_chunkRoom;
     const qint64 span = qint64(option.maximum) - option.minimum;
     return (qint64(option.progress) - option.minimum) * room / span;
 }

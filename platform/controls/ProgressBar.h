@@ -5,6 +5,8 @@
 #include <QStyleOptionProgressBar>
 #include <QWidget>
 
+#include <optional>
+
 // A progress bar from Min to Max. A new position is painted with the next
 // paint of the window, never synchronously, so setting it is cheap.
 // Assistive technology sees it as a progress bar (see AccessibleProgressBar).
@@ -27,6 +29,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -42,6 +45,19 @@ private:
     // position fills (with min and max); -1 under another style.
     qint64 ChunkKey() const;
     QStyleOptionProgressBar Option() const;
+
+    // What the style option takes from the widget (state, palette, size,
+    // direction, font), read once and kept until one of them changes: a
+    // change event, the window's activation or deactivation, a move to
+    // another screen, the mouse or the focus coming or going, a resize, a
+    // show. Reading the state asks whether the window is active, which cost
+    // something at every position.
+    mutable std::optional<QStyleOptionProgressBar> m_option;
+    // The chunks the bar has room for under the Windows style, -1 where it
+    // has no chunks, -2 for not yet known; kept as m_option is.
+    mutable qint64 m_chunkRoom = -2;
+    // Under the Windows style: 1, not: 0, unknown: -1.
+    mutable int m_windows = -1;
 
     // What the parent shows behind the bar, which shows through the corners
     // of its frame. Painting it from here keeps the bar opaque, so that a new

@@ -136,8 +136,12 @@ void SyncHub::WakeUi()
 void SyncHub::Drain()
 {
     std::unique_lock lock(m_mutex);
-    m_wakePosted = false;
+    // A call queued while this drain runs is served by it: the wake-up stays
+    // marked as posted until the queue is found empty, under the mutex, so
+    // such a call posts none (each post writes to the event loop's wake-up
+    // descriptor, and runs one more empty drain).
     DrainLocked(lock);
+    m_wakePosted = false;
 }
 
 void SyncHub::DrainLocked(std::unique_lock<std::mutex> &lock)

@@ -81,6 +81,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Request *> m_queue;
+    // A wake-up of the UI thread is posted and its drain has not yet found
+    // the queue empty: a call queued meanwhile needs no other.
     bool m_wakePosted = false;
     bool m_uiWaiting = false; // the UI thread waits in WaitEnded
     std::atomic<bool> m_refusing{false}; // written under m_mutex
