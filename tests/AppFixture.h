@@ -109,6 +109,8 @@ protected slots:
     {
         delete m_fixture;
         m_fixture = nullptr;
+        // Every worker of the test has ended with the close and freed itself.
+        QCOMPARE(platform_testing::LiveWorkerObjects(), 0);
     }
 
 protected:
