@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "Form.h"
 #include "FormEvents.h"
+#include "StartupCheck.h"
 #include "SyncHub.h"
 #include "WindowSystem.h"
 
@@ -14,10 +15,12 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 TApplication *Application = nullptr;
@@ -73,19 +76,32 @@ TApplication::TApplication(int &argc, char **argv)
     if (QApplication *existing = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         m_app = existing; // tests bring their own
     } else {
-        platform_detail::WindowSystem::ChoosePlatform();
-        // Qt would abort without a display, with advice that misleads.
-        const QString problem = platform_detail::WindowSystem::DisplayProblem();
-        if (!problem.isEmpty()) {
-            const char *slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
-            const char *name = slash ? slash + 1 : argc > 0 ? argv[0] : "threads";
-            // One line, written whole: no format string is needed.
-            const QByteArray line = QByteArray(name) + ": " + problem.toLocal8Bit() + '\n';
-            std::fputs(line.constData(), stderr);
+        using platform_detail::StartupCheck;
+        const char *slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
+        m_programName = slash ? slash + 1 : argc > 0 ? argv[0] : "threads";
+        // What the program cannot start without: one line that says what is
+        // missing, and exit code 1, where Qt would abort with advice that
+        // misleads, or hang.
+        const auto refuse = [this](const QString &problem) {
+            StartupCheck::WriteLine(m_programName.constData(), problem.toLocal8Bit().constData());
             std::exit(EXIT_FAILURE);
-        }
+        };
+        if (const QString problem = StartupCheck::DescriptorProblem(); !problem.isEmpty())
+            refuse(problem);
+        platform_detail::WindowSystem::ChoosePlatform();
+        if (const QString problem = platform_detail::WindowSystem::DisplayProblem();
+            !problem.isEmpty())
+            refuse(problem);
+        StartupCheck::WatchThreadCreation(m_programName);
         m_app = new QApplication(argc, argv);
         platform_detail::WindowSystem::EndDisplayCheck();
+        QString warning;
+        if (const QString problem = StartupCheck::FontProblem(warning); !problem.isEmpty()) {
+            delete std::exchange(m_app, nullptr);
+            refuse(problem);
+        }
+        if (!warning.isEmpty())
+            StartupCheck::WriteLine(m_programName.constData(), warning.toLocal8Bit().constData());
         m_ownsApp = true;
     }
     m_app->setQuitOnLastWindowClosed(false);
@@ -96,6 +112,7 @@ TApplication::TApplication(int &argc, char **argv)
 
 TApplication::~TApplication()
 {
+    delete std::exchange(m_errorBox, nullptr);
     // The main form goes first, so that it can end its workers while the other
     // forms still stand; then the rest in reverse order of creation.
     if (m_mainForm) {
@@ -152,7 +169,23 @@ int TApplication::Run()
 {
     if (m_mainForm)
         m_mainForm->Show();
+    PrepareErrorDisplay();
+    // Start-up has finished once the loop runs.
+    QTimer::singleShot(0, [] { platform_detail::StartupCheck::EndThreadWatch(); });
     return QApplication::exec();
+}
+
+void TApplication::PrepareErrorDisplay()
+{
+    // Made now, while the system has what it takes: an error may come when
+    // it has run short (a worker that cannot be made), and making the box
+    // then (its icon is looked up in the icon theme) needs more.
+    if (!m_errorBox)
+        m_errorBox = new QMessageBox(QMessageBox::Critical, m_title, QString(), QMessageBox::Ok,
+                                     m_mainForm ? m_mainForm->Widget() : nullptr);
+    // Room given back to the box just before it shows.
+    if (!m_errorReserve)
+        m_errorReserve.reset(new (std::nothrow) char[errorReserveBytes]);
 }
 
 bool TApplication::CloseMainForm(TForm *form)
@@ -180,15 +213,40 @@ void TApplication::FormClosed(TForm *form)
 
 void TApplication::ShowException(const std::exception &error)
 {
-    const auto *own = dynamic_cast<const Exception *>(&error);
-    const QString message = own ? own->Message() : QString::fromLocal8Bit(error.what());
-    if (OnException) {
-        OnException(message);
-        return;
+    // Never throws: where the box cannot be made or shown, the message goes
+    // to stderr as one line.
+    QString message;
+    try {
+        const auto *own = dynamic_cast<const Exception *>(&error);
+        message = own ? own->Message() : QString::fromLocal8Bit(error.what());
+        if (OnException) {
+            OnException(message);
+            return;
+        }
+        QMessageBox *box = m_errorBox;
+        std::unique_ptr<QMessageBox> made;
+        if (!box || box->isVisible()) {
+            // Before the loop runs, or an error while the box shows another.
+            made = std::make_unique<QMessageBox>(QMessageBox::Critical, m_title, QString(),
+                                                 QMessageBox::Ok,
+                                                 m_mainForm ? m_mainForm->Widget() : nullptr);
+            box = made.get();
+        }
+        m_errorReserve.reset();
+        box->setText(message);
+        box->exec();
+        if (!m_errorReserve)
+            m_errorReserve.reset(new (std::nothrow) char[errorReserveBytes]);
+    } catch (...) {
+        m_errorReserve.reset();
+        try {
+            const QByteArray line = message.toLocal8Bit();
+            platform_detail::StartupCheck::WriteLine(m_programName.constData(), line.constData());
+        } catch (...) {
+            platform_detail::StartupCheck::WriteLine(m_programName.constData(),
+                                                     "an error could not be shown");
+        }
     }
-    QMessageBox box(QMessageBox::Critical, m_title, message, QMessageBox::Ok,
-                    m_mainForm ? m_mainForm->Widget() : nullptr);
-    box.exec();
 }
 
 bool TApplication::HandleEvent(const std::function<void()> &handler)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -7,8 +8,10 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QApplication;
+class QMessageBox;
 class TForm;
 
 // The application object: owns the Qt application, creates the forms and runs
@@ -52,6 +55,9 @@ public:
     int Run();
 
     // The standard error display: a critical message box with the text and OK.
+    // The box is made before the loop runs, so that showing it needs little
+    // when the system runs short; where it cannot be shown, the text goes to
+    // stderr as one line. Never throws.
     void ShowException(const std::exception &error);
 
     // Runs an event handler; an exception escaping it is shown by
@@ -90,6 +96,10 @@ private:
     void Adopt(TForm *form, std::function<void()> forget);
     void Free(TForm *form);
     static void RunHandler(const std::function<void()> &handler);
+    void PrepareErrorDisplay();
+
+    // Memory held for the error box and given back just before it shows.
+    static constexpr size_t errorReserveBytes = size_t(1) << 20;
 
     QApplication *m_app = nullptr;
     bool m_ownsApp = false;
@@ -98,6 +108,9 @@ private:
     QHash<TForm *, std::function<void()>> m_forget;
     QString m_title;
     QIcon m_icon;
+    QByteArray m_programName = "threads"; // for the lines on stderr
+    QMessageBox *m_errorBox = nullptr; // child of the main form's window
+    std::unique_ptr<char[]> m_errorReserve;
     bool m_closing = false;
     bool m_closePending = false;
     // Handlers running now, nested ones included.
