@@ -9,9 +9,12 @@ signal, no hang) and one line on stderr that says what is missing:
   two, as an unprivileged user; as root the check runs as "nobody"), where Qt
   would wait for ever for its session-bus thread.
 Out of address space once running (its limit lowered to what it uses now,
-plus half a MiB, so that no worker's stack fits), Start must bring up the
+plus half a MiB, so that no worker's stack fits; in a sanitizer build, whose
+runtime maps memory of its own for each allocation, 4 MiB), Start must bring up the
 standard error message naming the worker that could not be made; its OK
-closes it, the program goes on, and its close ends it with exit code 0.
+closes it, the program goes on, and its close ends it with exit code 0 (in a
+sanitizer build with the limit lifted first: its runtime maps memory of its
+own at the exit).
 
 Usage: short_of_resources.py THREADS_EXECUTABLE
 """
@@ -103,6 +106,12 @@ def alert_text(pid):
     return None
 
 
+def sanitized(exe):
+    """True for a build with AddressSanitizer or ThreadSanitizer."""
+    libs = subprocess.run(["ldd", exe], capture_output=True, text=True).stdout
+    return bool(re.search(r"\blib[at]san\.so", libs))
+
+
 def titled_threads(pid):
     """The program's windows on the screen whose title is "Threads"."""
     found = xdotool("search", "--onlyvisible", "--pid", str(pid), "--name", "^Threads$")
@@ -121,8 +130,8 @@ def address_space_case(exe):
         with open("/proc/%d/status" % program.pid) as status:
             used_kib = int(re.search(r"^VmSize:\s+(\d+) kB", status.read(), re.M).group(1))
         # Room for small allocations, none for a worker's stack.
-        limit = (used_kib + 512) * 1024
-        subprocess.run(["prlimit", "--pid", str(program.pid), "--as=%d" % limit], check=True)
+        limit = (used_kib + (4096 if sanitized(exe) else 512)) * 1024
+        subprocess.run(["prlimit", "--pid", str(program.pid), "--as=%d:" % limit], check=True)
         key(window, "Return")
         try:
             text = wait_for("the error message", lambda: (
@@ -141,6 +150,9 @@ def address_space_case(exe):
                  lambda: titled_threads(program.pid) == [window], timeout=10)
         if program.proc.poll() is not None:
             return "the program ended with code %d after OK" % program.proc.returncode
+        if sanitized(exe):
+            # The sanitizer's runtime maps memory of its own at the exit.
+            subprocess.run(["prlimit", "--pid", str(program.pid), "--as=unlimited:"], check=True)
         key(window, "alt+F4")
         try:
             code = program.proc.wait(timeout=30)
