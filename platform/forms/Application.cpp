@@ -112,7 +112,6 @@ TApplication::TApplication(int &argc, char **argv)
 
 TApplication::~TApplication()
 {
-    delete std::exchange(m_errorBox, nullptr);
     // The main form goes first, so that it can end its workers while the other
     // forms still stand; then the rest in reverse order of creation.
     if (m_mainForm) {
@@ -177,13 +176,10 @@ int TApplication::Run()
 
 void TApplication::PrepareErrorDisplay()
 {
-    // Made now, while the system has what it takes: an error may come when
-    // it has run short (a worker that cannot be made), and making the box
-    // then (its icon is looked up in the icon theme) needs more.
-    if (!m_errorBox)
-        m_errorBox = new QMessageBox(QMessageBox::Critical, m_title, QString(), QMessageBox::Ok,
-                                     m_mainForm ? m_mainForm->Widget() : nullptr);
-    // Room given back to the box just before it shows.
+    // Address space kept back, untouched (it costs no memory), and given back
+    // just before the box is made: an error may come when the system has run
+    // out of it (a worker whose stack could not be mapped), and making the box
+    // then needs some.
     if (!m_errorReserve)
         m_errorReserve.reset(new (std::nothrow) char[errorReserveBytes]);
 }
@@ -223,18 +219,10 @@ void TApplication::ShowException(const std::exception &error)
             OnException(message);
             return;
         }
-        QMessageBox *box = m_errorBox;
-        std::unique_ptr<QMessageBox> made;
-        if (!box || box->isVisible()) {
-            // Before the loop runs, or an error while the box shows another.
-            made = std::make_unique<QMessageBox>(QMessageBox::Critical, m_title, QString(),
-                                                 QMessageBox::Ok,
-                                                 m_mainForm ? m_mainForm->Widget() : nullptr);
-            box = made.get();
-        }
         m_errorReserve.reset();
-        box->setText(message);
-        box->exec();
+        QMessageBox box(QMessageBox::Critical, m_title, message, QMessageBox::Ok,
+                        m_mainForm ? m_mainForm->Widget() : nullptr);
+        box.exec();
         if (!m_errorReserve)
             m_errorReserve.reset(new (std::nothrow) char[errorReserveBytes]);
     } catch (...) {

@@ -11,7 +11,6 @@
 #include <memory>
 
 class QApplication;
-class QMessageBox;
 class TForm;
 
 // The application object: owns the Qt application, creates the forms and runs
@@ -55,9 +54,10 @@ public:
     int Run();
 
     // The standard error display: a critical message box with the text and OK.
-    // The box is made before the loop runs, so that showing it needs little
-    // when the system runs short; where it cannot be shown, the text goes to
-    // stderr as one line. Never throws.
+    // Address space kept back from the start of the loop is given back just
+    // before the box is made, so that it can be made when the system has run
+    // out; where it still cannot be shown, the text goes to stderr as one
+    // line. Never throws.
     void ShowException(const std::exception &error);
 
     // Runs an event handler; an exception escaping it is shown by
@@ -98,8 +98,9 @@ private:
     static void RunHandler(const std::function<void()> &handler);
     void PrepareErrorDisplay();
 
-    // Memory held for the error box and given back just before it shows.
-    static constexpr size_t errorReserveBytes = size_t(1) << 20;
+    // Address space held for the error box and given back just before it is
+    // made: more than making and showing it takes.
+    static constexpr size_t errorReserveBytes = size_t(4) << 20;
 
     QApplication *m_app = nullptr;
     bool m_ownsApp = false;
@@ -109,7 +110,6 @@ private:
     QString m_title;
     QIcon m_icon;
     QByteArray m_programName = "threads"; // for the lines on stderr
-    QMessageBox *m_errorBox = nullptr; // child of the main form's window
     std::unique_ptr<char[]> m_errorReserve;
     bool m_closing = false;
     bool m_closePending = false;
