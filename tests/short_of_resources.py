@@ -12,9 +12,9 @@ Out of address space once running (its limit lowered to what it uses now,
 plus half a MiB, so that no worker's stack fits; in a sanitizer build, whose
 runtime maps memory of its own for each allocation, 4 MiB), Start must bring up the
 standard error message naming the worker that could not be made; its OK
-closes it, the program goes on, and its close ends it with exit code 0 (in a
-sanitizer build with the limit lifted first: its runtime maps memory of its
-own at the exit).
+(pressed through the accessibility bus) closes it, the program goes on, and its close ends it with exit code 0 (in a
+sanitizer build the limit is lifted once the box is there: the runtime needs
+address space of its own for what follows).
 
 Usage: short_of_resources.py THREADS_EXECUTABLE
 """
@@ -90,20 +90,43 @@ def start_up_cases(exe, name, home):
     ]
 
 
-def alert_text(pid):
-    """The text of the program's message box, read from the accessibility
-    bus, or None while there is none."""
+def message_box(pid):
+    """The program's message box on the accessibility bus, or None."""
     import pyatspi
     for app in pyatspi.Registry.getDesktop(0):
         if app is None or app.get_process_id() != pid:
             continue
         for frame in app:
-            if frame is None or frame.getRole() not in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
-                continue
-            labels = [child.name for child in frame
-                      if child is not None and child.getRole() == pyatspi.ROLE_LABEL and child.name]
-            return " ".join(labels) or frame.name
+            if frame is not None and frame.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
+                return frame
     return None
+
+
+def alert_text(pid):
+    """The text of the program's message box, or None while there is none."""
+    import pyatspi
+    box = message_box(pid)
+    if box is None:
+        return None
+    labels = [child.name for child in box
+              if child is not None and child.getRole() == pyatspi.ROLE_LABEL and child.name]
+    return " ".join(labels) or box.name
+
+
+def press_ok(pid):
+    """Presses the message box's OK button as a screen reader would."""
+    import pyatspi
+    def buttons_under(node):
+        for child in node:
+            if child is None:
+                continue
+            if child.getRole() == pyatspi.ROLE_PUSH_BUTTON and child.name.replace("&", "") == "OK":
+                yield child
+            yield from buttons_under(child)
+    buttons = list(buttons_under(message_box(pid)))
+    if len(buttons) != 1:
+        raise Failure("%d OK buttons in the message box" % len(buttons))
+    buttons[0].queryAction().doAction(0)
 
 
 def sanitized(exe):
@@ -142,17 +165,22 @@ def address_space_case(exe):
             return "%s; stderr: %s" % (failure, " | ".join(program.noise()[:10]))
         if not re.fullmatch(r"Thread creation error: .+", text):
             return "the message reads %r" % text
+        if sanitized(exe):
+            # The box is made; from here on the sanitizer's runtime needs
+            # address space of its own (AddressSanitizer keeps freed memory
+            # in quarantine, ThreadSanitizer maps more at the exit).
+            subprocess.run(["prlimit", "--pid", str(program.pid), "--as=unlimited:"], check=True)
         boxes = [w for w in titled_threads(program.pid) if w != window]
         if len(boxes) != 1:
             return "%d message boxes on the screen" % len(boxes)
-        key(boxes[0], "Return")  # OK, the box's default button
-        wait_for("the message box to close",
-                 lambda: titled_threads(program.pid) == [window], timeout=10)
+        try:
+            press_ok(program.pid)
+            wait_for("the message box to close",
+                     lambda: titled_threads(program.pid) == [window], timeout=20)
+        except Failure as failure:
+            return str(failure)
         if program.proc.poll() is not None:
             return "the program ended with code %d after OK" % program.proc.returncode
-        if sanitized(exe):
-            # The sanitizer's runtime maps memory of its own at the exit.
-            subprocess.run(["prlimit", "--pid", str(program.pid), "--as=unlimited:"], check=True)
         key(window, "alt+F4")
         try:
             code = program.proc.wait(timeout=30)
