@@ -104,13 +104,20 @@ class AppFixtureTest : public QObject
     Q_OBJECT
 
 protected slots:
-    void init() { m_fixture = new AppFixture; }
+    void init()
+    {
+        m_workersBefore = platform_testing::LiveWorkerObjects();
+        m_fixture = new AppFixture;
+    }
     void cleanup()
     {
         delete m_fixture;
         m_fixture = nullptr;
+        // Every worker of the test has ended with the close and freed itself.
+        QCOMPARE(platform_testing::LiveWorkerObjects(), m_workersBefore);
     }
 
 protected:
     AppFixture *m_fixture = nullptr;
+    int m_workersBefore = 0;
 };

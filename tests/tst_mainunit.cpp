@@ -1,6 +1,14 @@
 #include "AppFixture.h"
+#include "UnitThreadA.h"
+#include "UnitThreadB.h"
+#include "UnitThreadC.h"
 
+#include <QWindow>
 #include <QtTest>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 class tst_MainUnit : public AppFixtureTest
 {
@@ -20,7 +28,11 @@ private slots:
     void resultWindowKeys();
     void startInMidRunBeginsAfresh();
     void runKeepsItsN();
+    void closeInPauseEndsWorkers_data();
     void closeInPauseEndsWorkers();
+    void workersFreeThemselves_data();
+    void workersFreeThemselves();
+    void fadeReachesFullOpacityWhileLayered();
 };
 
 void tst_MainUnit::defaults()
@@ -283,17 +295,131 @@ void tst_MainUnit::runKeepsItsN()
     QCOMPARE(Form1->ProgressBarThreads->Max(), 6);
 }
 
+void tst_MainUnit::closeInPauseEndsWorkers_data()
+{
+    QTest::addColumn<int>(
+            "slow"); // the worker slow to come back from its pause: 0 none, 1 A, 2 B, 3 C
+    QTest::newRow("every worker quick") << 0;
+    QTest::newRow("producer slow to end") << 1;
+    QTest::newRow("checker slow to end") << 2;
+    QTest::newRow("orderer slow to end") << 3;
+}
+
+// When the close handler returns, every worker of the run has ended, however
+// late one of them comes back from its pause: only then may the lock go.
 void tst_MainUnit::closeInPauseEndsWorkers()
 {
+    QFETCH(int, slow);
+
+    const auto isSlow = [slow](const TThread &worker) {
+        switch (slow) {
+        case 1:
+            return dynamic_cast<const ThreadA *>(&worker) != nullptr;
+        case 2:
+            return dynamic_cast<const ThreadB *>(&worker) != nullptr;
+        case 3:
+            return dynamic_cast<const ThreadC *>(&worker) != nullptr;
+        }
+        return false;
+    };
+    platform_testing::OnPauseEnd([isSlow](const TThread &worker) {
+        if (isSlow(worker))
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    const auto cleanup = qScopeGuard([] { platform_testing::OnPauseEnd({}); });
+
     AppFixture::SetUpDown(Form1->UpDownT, 10000);
     Form1->Show();
     Form1->BitBtnStart->click();
     QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() == 1, 5000);
     // Every worker is now in a pause of ten seconds.
+    bool endedAtReturn = false;
+    bool lockGoneAtReturn = false;
+    const auto close = Form1->OnClose;
+    Form1->OnClose = [&](TObject *sender, TCloseAction &action) {
+        close(sender, action);
+        endedAtReturn = Form1->WorkerA.Finished() && Form1->WorkerB.Finished()
+                && Form1->WorkerC.Finished();
+        lockGoneAtReturn = !Form1->ArrayLock;
+    };
     Form1->Close();
-    QVERIFY(AppFixture::RunEnded());
-    QVERIFY(!Form1->ArrayLock);
+    QVERIFY(endedAtReturn);
+    QVERIFY(lockGoneAtReturn);
     QCOMPARE(Form2->ListBoxA->Items()->Count(), 1);
+    QCOMPARE(Form3->ListBoxB->Items()->Count(), 0);
+    QCOMPARE(Form4->ListBox1->Items()->Count(), 0);
+}
+
+void tst_MainUnit::workersFreeThemselves_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("stopAfterLines"); // -1: the run goes to its end
+    QTest::addColumn<bool>("startAgain"); // a second Start replaces the unfinished run
+    QTest::newRow("finished run") << 3 << -1 << false;
+    QTest::newRow("N = 1") << 1 << -1 << false;
+    QTest::newRow("stopped before any line") << 50 << 0 << false;
+    QTest::newRow("stopped in mid-run") << 50 << 2 << false;
+    QTest::newRow("replaced in mid-run") << 50 << 2 << true;
+}
+
+// Every worker frees itself once its body has ended, whichever way the run
+// ends: no worker object is left once the run's workers have ended.
+void tst_MainUnit::workersFreeThemselves()
+{
+    QFETCH(int, n);
+    QFETCH(int, stopAfterLines);
+    QFETCH(bool, startAgain);
+
+    // None left by an earlier test.
+    QTRY_COMPARE_WITH_TIMEOUT(platform_testing::LiveWorkerObjects(), 0, 5000);
+    AppFixture::SetUpDown(Form1->UpDownN, n);
+    Form1->BitBtnStart->click();
+    if (stopAfterLines > 0)
+        QTRY_VERIFY_WITH_TIMEOUT(Form2->ListBoxA->Items()->Count() >= stopAfterLines, 5000);
+    if (startAgain) {
+        AppFixture::SetUpDown(Form1->UpDownN, 2);
+        Form1->BitBtnStart->click();
+    } else if (stopAfterLines >= 0) {
+        Form1->BitBtnStop->click();
+    }
+    QVERIFY(QTest::qWaitFor(AppFixture::RunEnded, 20000));
+    QCOMPARE(platform_testing::LiveWorkerObjects(), 0);
+}
+
+// The fade as each window's own opacity shows it: rising in steps while the
+// window is layered, the last step fully opaque, and only then the layering
+// switched off.
+void tst_MainUnit::fadeReachesFullOpacityWhileLayered()
+{
+    const QList<TForm *> forms{Form1, Form2, Form3, Form4};
+    QList<QList<qreal>> layered(forms.size());
+    QList<qreal> afterLayering(forms.size(), -1);
+    for (int i = 0; i < forms.size(); ++i) {
+        TForm *form = forms[i];
+        form->Widget()->winId(); // the window the opacity is applied to
+        QWindow *window = form->Widget()->windowHandle();
+        QVERIFY(window);
+        connect(window, &QWindow::opacityChanged, this, [&, form, i](qreal opacity) {
+            if (form->AlphaBlend())
+                layered[i].append(opacity);
+            else
+                afterLayering[i] = opacity;
+        });
+    }
+    Form1->Show();
+    QTRY_VERIFY_WITH_TIMEOUT(!Form1->Timer1->Enabled(), 5000);
+    for (int i = 0; i < forms.size(); ++i) {
+        const QString name = forms[i]->Widget()->objectName();
+        QVERIFY2(layered[i].size() >= 2, qPrintable(name));
+        QVERIFY2(std::is_sorted(layered[i].begin(), layered[i].end()), qPrintable(name));
+        QVERIFY2(
+                qFuzzyCompare(layered[i].last(), 1.0),
+                qPrintable(name + QStringLiteral(": the fade ended at %1").arg(layered[i].last())));
+        QVERIFY2(!forms[i]->AlphaBlend(), qPrintable(name));
+        QCOMPARE(forms[i]->Widget()->windowOpacity(), 1.0);
+        // Nothing left to change once the fade is at full opacity.
+        QCOMPARE(afterLayering[i], -1.0);
+    }
 }
 
 QTEST_MAIN(tst_MainUnit)

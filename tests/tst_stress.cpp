@@ -5,7 +5,10 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <thread>
 
 #ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/lsan_interface.h>
@@ -16,6 +19,11 @@
 // random length. Every run is checked once it has ended or is about to be
 // replaced: what the three lists show must fit the array as it was made.
 //
+// In the second row a thread of the test holds the array's lock while the
+// producer is about to store the run's last element, for longer than the
+// orderer takes to notice that the producer has reached it: the orderer must
+// still wait for the store.
+//
 // THREADS_STRESS_SEED replays a seed; THREADS_STRESS_OPS sets the number of
 // operations.
 class tst_Stress : public QObject
@@ -24,6 +32,7 @@ class tst_Stress : public QObject
 
 private slots:
     void initTestCase();
+    void randomOperations_data();
     void randomOperations();
 
 private:
@@ -59,6 +68,7 @@ private:
     void AfterStart();
     bool WaitForRunEnd();
     void Perform(Op op);
+    void HoldLastStores();
 
     std::mt19937 m_random;
     quint32 m_seed = 0;
@@ -69,6 +79,13 @@ private:
     int m_finishedVerified = 0;
     int m_stoppedVerified = 0;
     QString m_failure;
+
+    // For the thread that holds the lock before the last store: the latest
+    // run, as AfterStart saw it.
+    std::atomic<int> m_latestRun{0};
+    std::atomic<uint32_t> m_latestN{0};
+    std::atomic<bool> m_stopHolding{false};
+    std::atomic<int> m_heldStores{0};
 };
 
 void tst_Stress::initTestCase()
@@ -245,6 +262,8 @@ void tst_Stress::AfterStart()
     m_run.id = ++m_runs;
     m_run.n = Form1->RunN;
     m_run.maxT = Form1->T;
+    m_latestN.store(m_run.n);
+    m_latestRun.store(m_run.id);
     // Start has cleared the lists and made new workers; until the UI thread
     // serves them, no line can have come in, from this run or an earlier one.
     if (m_failure.isEmpty()
@@ -322,6 +341,12 @@ void tst_Stress::Perform(Op op)
         if (!WaitForRunEnd() && m_failure.isEmpty())
             m_failure = Where() + QStringLiteral("the run did not end");
         BeforeStart();
+        // Every worker of an ended run has freed itself.
+        if (AppFixture::RunEnded() && platform_testing::LiveWorkerObjects() != 0
+            && m_failure.isEmpty())
+            m_failure = Where()
+                    + QStringLiteral("%1 worker objects left once the run has ended")
+                              .arg(platform_testing::LiveWorkerObjects());
 #ifdef __SANITIZE_ADDRESS__
         // The ended workers and the arrays of earlier runs must be gone by
         // now: nothing can reach them any more.
@@ -332,9 +357,69 @@ void tst_Stress::Perform(Op op)
     }
 }
 
+// Runs on a thread of its own. Once per run, when the producer has listed the
+// element before the last and pauses, takes the array's lock, keeps it until
+// the producer has reached the last element and then a further two pauses of
+// T: the orderer sees the producer there within one pause, while the store
+// waits for the lock.
+void tst_Stress::HoldLastStores()
+{
+    using namespace std::chrono;
+    TLock &lock = *Form1->ArrayLock;
+    int held = 0;
+    while (!m_stopHolding.load()) {
+        const int run = m_latestRun.load();
+        const uint32_t n = m_latestN.load();
+        if (run != held && n >= 2 && Form1->Listed.load() + 1 == n
+            && Form1->Produced.load() + 2 == n) {
+            held = run;
+            TLockGuard guard(lock);
+            const auto stillThisRun = [&] {
+                return !m_stopHolding.load() && m_latestRun.load() == run;
+            };
+            auto deadline = steady_clock::now() + milliseconds(2 * Form1->T.load() + 300);
+            while (stillThisRun() && Form1->Produced.load() + 1 < n
+                   && steady_clock::now() < deadline)
+                std::this_thread::sleep_for(milliseconds(1));
+            if (Form1->Produced.load() + 1 == n)
+                ++m_heldStores;
+            deadline = steady_clock::now() + milliseconds(2 * Form1->T.load() + 20);
+            while (stillThisRun() && steady_clock::now() < deadline)
+                std::this_thread::sleep_for(milliseconds(1));
+        }
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+}
+
+void tst_Stress::randomOperations_data()
+{
+    QTest::addColumn<bool>("slowLastStore");
+    QTest::addColumn<int>("share"); // of the operations, in per cent
+    QTest::newRow("random presses") << false << 100;
+    QTest::newRow("producer slow to store the last element") << true << 20;
+}
+
 void tst_Stress::randomOperations()
 {
+    QFETCH(bool, slowLastStore);
+    QFETCH(int, share);
+    m_random.seed(m_seed);
+    m_op = m_runs = m_finishedVerified = m_stoppedVerified = 0;
+    m_run = Run();
+    m_failure.clear();
+    m_heldStores = 0;
+    const int ops = std::max(1, m_ops * share / 100);
+
     AppFixture fixture;
+    m_stopHolding = false;
+    std::thread holder;
+    if (slowLastStore)
+        holder = std::thread([this] { HoldLastStores(); });
+    const auto stopHolding = qScopeGuard([&] {
+        m_stopHolding = true;
+        if (holder.joinable())
+            holder.join();
+    });
     Form1->Show();
     AppFixture::SetUpDown(Form1->UpDownN, 1 + int(m_random() % 5));
 
@@ -359,7 +444,7 @@ void tst_Stress::randomOperations()
     for (const auto &w : weights)
         total += w.second;
 
-    for (m_op = 1; m_op <= m_ops && m_failure.isEmpty(); ++m_op) {
+    for (m_op = 1; m_op <= ops && m_failure.isEmpty(); ++m_op) {
         int pick = int(m_random() % unsigned(total));
         Op op = Op::Events;
         for (const auto &w : weights) {
@@ -376,8 +461,8 @@ void tst_Stress::randomOperations()
         Perform(Op::WaitForEnd);
 
     qInfo("stress: seed %u: %d operations, %d runs started, %d finished runs verified, %d "
-          "stopped or replaced runs verified",
-          m_seed, m_op, m_runs, m_finishedVerified, m_stoppedVerified);
+          "stopped or replaced runs verified, %d last stores held back",
+          m_seed, m_op, m_runs, m_finishedVerified, m_stoppedVerified, m_heldStores.load());
     QVERIFY2(m_failure.isEmpty(), qPrintable(m_failure));
     QVERIFY2(fixture.errors.isEmpty(), qPrintable(Where() + fixture.errors.join(u'|')));
 }

@@ -1,9 +1,13 @@
 #include "AppFixture.h"
+#include "ElementValue.h"
 #include "ThreePointOrder.h"
 
 #include <QtTest>
 
+#include <climits>
+#include <cstdlib>
 #include <ctime>
+#include <set>
 
 class tst_UnitThreadA : public AppFixtureTest
 {
@@ -12,6 +16,10 @@ class tst_UnitThreadA : public AppFixtureTest
 private slots:
     void elementLine_data();
     void elementLine();
+    void elementValue_data();
+    void elementValue();
+    void manyDrawsSpanExactlyTheRange();
+    void runDrawsFromTheGeneratorSeededWithTheTime();
     void run_data();
     void run();
     void stopEndsWithoutFurtherLine();
@@ -35,6 +43,65 @@ void tst_UnitThreadA::elementLine()
     QFETCH(int, value);
     QFETCH(QString, line);
     QCOMPARE(ElementLine(position, value), line);
+}
+
+void tst_UnitThreadA::elementValue_data()
+{
+    QTest::addColumn<int>("r");
+    QTest::addColumn<int>("value");
+    QTest::newRow("0 gives the smallest") << 0 << -999;
+    QTest::newRow("998") << 998 << -1;
+    QTest::newRow("999 gives 0") << 999 << 0;
+    QTest::newRow("1998 gives the largest") << 1998 << 999;
+    QTest::newRow("1999 wraps to the smallest") << 1999 << -999;
+    QTest::newRow("3997") << 3997 << 999;
+    QTest::newRow("the largest draw") << INT_MAX << INT_MAX % 1999 - 999;
+}
+
+void tst_UnitThreadA::elementValue()
+{
+    QFETCH(int, r);
+    QFETCH(int, value);
+    QCOMPARE(ElementValue(r), value);
+}
+
+// Over many draws of the generator every value from −999 to 999 comes, and
+// no other.
+void tst_UnitThreadA::manyDrawsSpanExactlyTheRange()
+{
+    std::srand(12345);
+    std::set<int> seen;
+    for (int i = 0; i < 200000; ++i) {
+        const int value = ElementValue(std::rand());
+        QVERIFY2(value >= -999 && value <= 999, qPrintable(QString::number(value)));
+        seen.insert(value);
+    }
+    QCOMPARE(int(seen.size()), 1999);
+    QCOMPARE(*seen.begin(), -999);
+    QCOMPARE(*seen.rbegin(), 999);
+}
+
+// The producer's values are those of the generator seeded with the calendar
+// time in seconds at the start of its run, drawn one per element.
+void tst_UnitThreadA::runDrawsFromTheGeneratorSeededWithTheTime()
+{
+    AppFixture::SetUpDown(Form1->UpDownN, 20);
+    const std::time_t before = std::time(nullptr);
+    QVERIFY(AppFixture::RunToEnd());
+    const std::time_t after = std::time(nullptr);
+    const QList<int> made = AppFixture::ValuesOf(Form2->ListBoxA);
+    QCOMPARE(made.size(), 20);
+    bool matched = false;
+    for (std::time_t seed = before; seed <= after && !matched; ++seed) {
+        std::srand(static_cast<unsigned>(seed));
+        QList<int> drawn;
+        for (int i = 0; i < made.size(); ++i)
+            drawn.append(ElementValue(std::rand()));
+        matched = drawn == made;
+    }
+    QVERIFY2(matched,
+             qPrintable(QStringLiteral("values not drawn from the seeded generator: ")
+                        + Form2->ListBoxA->Items()->ToStringList().join(u'|')));
 }
 
 void tst_UnitThreadA::run_data()

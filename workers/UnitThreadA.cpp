@@ -1,5 +1,6 @@
 #include "UnitThreadA.h"
 
+#include "ElementValue.h"
 #include "MainUnit.h"
 #include "UnitA.h"
 
@@ -18,7 +19,7 @@ void ThreadA::Execute()
     while ((produced = Form1->Produced.load(std::memory_order_acquire)) < n) {
         {
             TLockGuard guard(*Form1->ArrayLock);
-            const int32_t value = std::rand() % 1999 - 999;
+            const int32_t value = ElementValue(std::rand());
             Form1->Elements[Form1->Produced.load(std::memory_order_relaxed)] = value;
         }
         Synchronize(&ThreadA::AddElementLine);

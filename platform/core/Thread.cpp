@@ -27,6 +27,30 @@ thread_local TThread *currentWorker = nullptr;
 #ifdef THREADS_TEST_SEAMS
 std::atomic<int> failCountdown{0};
 std::atomic<int> failSyncCountdown{0};
+std::atomic<int> liveObjects{0};
+
+struct PauseEndHook
+{
+    std::mutex mutex;
+    std::shared_ptr<const std::function<void(const TThread &)>> hook;
+};
+
+PauseEndHook &PauseEnd()
+{
+    static PauseEndHook *const pauseEnd = new PauseEndHook;
+    return *pauseEnd;
+}
+
+void MaybeHoldAfterPause(const TThread &worker)
+{
+    std::shared_ptr<const std::function<void(const TThread &)>> hook;
+    {
+        std::lock_guard lock(PauseEnd().mutex);
+        hook = PauseEnd().hook;
+    }
+    if (hook)
+        (*hook)(worker);
+}
 
 // Counts countdown down by one; true when this was its k-th call.
 bool CountedDown(std::atomic<int> &countdown)
@@ -50,6 +74,7 @@ void MaybeFailSynchronize()
 #else
 void MaybeFailCreation() { }
 void MaybeFailSynchronize() { }
+void MaybeHoldAfterPause(const TThread &) { }
 #endif
 
 // The workers whose bodies may still run, for the exit handler. Never freed,
@@ -140,6 +165,20 @@ void platform_testing::FailSynchronize(int k)
 {
     failSyncCountdown = k;
 }
+
+int platform_testing::LiveWorkerObjects()
+{
+    return liveObjects.load();
+}
+
+void platform_testing::OnPauseEnd(std::function<void(const TThread &)> hook)
+{
+    auto shared = hook
+            ? std::make_shared<const std::function<void(const TThread &)>>(std::move(hook))
+            : nullptr;
+    std::lock_guard lock(PauseEnd().mutex);
+    PauseEnd().hook = std::move(shared);
+}
 #endif
 
 void TThreadRef::Terminate() const
@@ -194,7 +233,12 @@ void TThreadRef::WaitFor(std::initializer_list<TThreadRef> workers)
     SyncHub::Instance().WaitEnded(states);
 }
 
-TThread::TThread() : m_state(std::make_shared<ThreadState>()) { }
+TThread::TThread() : m_state(std::make_shared<ThreadState>())
+{
+#ifdef THREADS_TEST_SEAMS
+    ++liveObjects;
+#endif
+}
 
 TThread::~TThread()
 {
@@ -205,6 +249,9 @@ TThread::~TThread()
         Terminate();
         Handle().WaitFor();
     }
+#ifdef THREADS_TEST_SEAMS
+    --liveObjects;
+#endif
 }
 
 bool TThread::Terminated() const
@@ -223,6 +270,8 @@ void TThread::Pause(uint32_t ms)
     std::unique_lock lock(m_state->pauseMutex);
     m_state->wake.wait_for(lock, std::chrono::milliseconds(ms),
                            [this] { return m_state->stop.load(); });
+    lock.unlock();
+    MaybeHoldAfterPause(*this);
 }
 
 namespace {

@@ -136,5 +136,12 @@ void FailThreadCreation(int k);
 // Makes the k-th Synchronize from now (1 = the next one) throw in its worker as
 // if the synchronized method had thrown, without running it; 0 disarms.
 void FailSynchronize(int k);
+// The worker objects alive now: made and not yet deleted, whether or not
+// their thread runs. Test builds only.
+int LiveWorkerObjects();
+// Runs hook on each worker's own thread whenever it comes back from a pause,
+// before it looks at its stop request; an empty hook removes it. A hook that
+// sleeps makes that worker slow to end. Test builds only.
+void OnPauseEnd(std::function<void(const TThread &)> hook);
 } // namespace platform_testing
 #endif

@@ -3,6 +3,7 @@
 #include "Exception.h"
 #include "Form.h"
 #include "FormEvents.h"
+#include "StartupCheck.h"
 #include "SyncHub.h"
 #include "WindowSystem.h"
 
@@ -14,10 +15,12 @@
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 TApplication *Application = nullptr;
@@ -73,19 +76,32 @@ TApplication::TApplication(int &argc, char **argv)
     if (QApplication *existing = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         m_app = existing; // tests bring their own
     } else {
-        platform_detail::WindowSystem::ChoosePlatform();
-        // Qt would abort without a display, with advice that misleads.
-        const QString problem = platform_detail::WindowSystem::DisplayProblem();
-        if (!problem.isEmpty()) {
-            const char *slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
-            const char *name = slash ? slash + 1 : argc > 0 ? argv[0] : "threads";
-            // One line, written whole: no format string is needed.
-            const QByteArray line = QByteArray(name) + ": " + problem.toLocal8Bit() + '\n';
-            std::fputs(line.constData(), stderr);
+        using platform_detail::StartupCheck;
+        const char *slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
+        m_programName = slash ? slash + 1 : argc > 0 ? argv[0] : "threads";
+        // What the program cannot start without: one line that says what is
+        // missing, and exit code 1, where Qt would abort with advice that
+        // misleads, or hang.
+        const auto refuse = [this](const QString &problem) {
+            StartupCheck::WriteLine(m_programName.constData(), problem.toLocal8Bit().constData());
             std::exit(EXIT_FAILURE);
-        }
+        };
+        if (const QString problem = StartupCheck::DescriptorProblem(); !problem.isEmpty())
+            refuse(problem);
+        platform_detail::WindowSystem::ChoosePlatform();
+        if (const QString problem = platform_detail::WindowSystem::DisplayProblem();
+            !problem.isEmpty())
+            refuse(problem);
+        StartupCheck::WatchThreadCreation(m_programName);
         m_app = new QApplication(argc, argv);
         platform_detail::WindowSystem::EndDisplayCheck();
+        QString warning;
+        if (const QString problem = StartupCheck::FontProblem(warning); !problem.isEmpty()) {
+            delete std::exchange(m_app, nullptr);
+            refuse(problem);
+        }
+        if (!warning.isEmpty())
+            StartupCheck::WriteLine(m_programName.constData(), warning.toLocal8Bit().constData());
         m_ownsApp = true;
     }
     m_app->setQuitOnLastWindowClosed(false);
@@ -152,7 +168,20 @@ int TApplication::Run()
 {
     if (m_mainForm)
         m_mainForm->Show();
+    PrepareErrorDisplay();
+    // Start-up has finished once the loop runs.
+    QTimer::singleShot(0, [] { platform_detail::StartupCheck::EndThreadWatch(); });
     return QApplication::exec();
+}
+
+void TApplication::PrepareErrorDisplay()
+{
+    // Address space kept back, untouched (it costs no memory), and given back
+    // just before the box is made: an error may come when the system has run
+    // out of it (a worker whose stack could not be mapped), and making the box
+    // then needs some.
+    if (!m_errorReserve)
+        m_errorReserve.reset(new (std::nothrow) char[errorReserveBytes]);
 }
 
 bool TApplication::CloseMainForm(TForm *form)
@@ -180,15 +209,32 @@ void TApplication::FormClosed(TForm *form)
 
 void TApplication::ShowException(const std::exception &error)
 {
-    const auto *own = dynamic_cast<const Exception *>(&error);
-    const QString message = own ? own->Message() : QString::fromLocal8Bit(error.what());
-    if (OnException) {
-        OnException(message);
-        return;
+    // Never throws: where the box cannot be made or shown, the message goes
+    // to stderr as one line.
+    QString message;
+    try {
+        const auto *own = dynamic_cast<const Exception *>(&error);
+        message = own ? own->Message() : QString::fromLocal8Bit(error.what());
+        if (OnException) {
+            OnException(message);
+            return;
+        }
+        m_errorReserve.reset();
+        QMessageBox box(QMessageBox::Critical, m_title, message, QMessageBox::Ok,
+                        m_mainForm ? m_mainForm->Widget() : nullptr);
+        box.exec();
+        if (!m_errorReserve)
+            m_errorReserve.reset(new (std::nothrow) char[errorReserveBytes]);
+    } catch (...) {
+        m_errorReserve.reset();
+        try {
+            const QByteArray line = message.toLocal8Bit();
+            platform_detail::StartupCheck::WriteLine(m_programName.constData(), line.constData());
+        } catch (...) {
+            platform_detail::StartupCheck::WriteLine(m_programName.constData(),
+                                                     "an error could not be shown");
+        }
     }
-    QMessageBox box(QMessageBox::Critical, m_title, message, QMessageBox::Ok,
-                    m_mainForm ? m_mainForm->Widget() : nullptr);
-    box.exec();
 }
 
 bool TApplication::HandleEvent(const std::function<void()> &handler)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -7,6 +8,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QApplication;
 class TForm;
@@ -52,6 +54,10 @@ public:
     int Run();
 
     // The standard error display: a critical message box with the text and OK.
+    // Address space kept back from the start of the loop is given back just
+    // before the box is made, so that it can be made when the system has run
+    // out; where it still cannot be shown, the text goes to stderr as one
+    // line. Never throws.
     void ShowException(const std::exception &error);
 
     // Runs an event handler; an exception escaping it is shown by
@@ -90,6 +96,11 @@ private:
     void Adopt(TForm *form, std::function<void()> forget);
     void Free(TForm *form);
     static void RunHandler(const std::function<void()> &handler);
+    void PrepareErrorDisplay();
+
+    // Address space held for the error box and given back just before it is
+    // made: more than making and showing it takes.
+    static constexpr size_t errorReserveBytes = size_t(4) << 20;
 
     QApplication *m_app = nullptr;
     bool m_ownsApp = false;
@@ -98,6 +109,8 @@ private:
     QHash<TForm *, std::function<void()>> m_forget;
     QString m_title;
     QIcon m_icon;
+    QByteArray m_programName = "threads"; // for the lines on stderr
+    std::unique_ptr<char[]> m_errorReserve;
     bool m_closing = false;
     bool m_closePending = false;
     // Handlers running now, nested ones included.
