@@ -22,6 +22,7 @@ Usage: short_of_resources.py THREADS_EXECUTABLE
 import os
 import pwd
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -75,8 +76,12 @@ def start_up_cases(exe, name, home):
         as_user = ["setpriv", "--reuid=%d" % user.pw_uid, "--regid=%d" % user.pw_gid,
                    "--clear-groups"]
         uid = user.pw_uid
+        # "nobody" may not reach the build tree (a checkout under /root): it
+        # runs a copy from the session's home, which every user can read.
+        user_exe = os.path.join(home, os.path.basename(exe))
+        shutil.copy2(exe, user_exe)
     else:
-        as_user, uid = [], os.getuid()
+        as_user, uid, user_exe = [], os.getuid(), exe
     return [
         ("prlimit --nofile=4", ["prlimit", "--nofile=4", exe], program_env(),
          name + r": too few file descriptors: \d+ free of a limit of 4, the program needs \d+ "
@@ -84,7 +89,7 @@ def start_up_cases(exe, name, home):
         ("an empty fontconfig configuration", [exe], program_env(FONTCONFIG_FILE=empty_fonts),
          name + r": no font is installed \(fontconfig finds none\): .*"),
         ("prlimit --nproc (one thread for Qt)",
-         as_user + ["prlimit", "--nproc=%d" % (tasks_of(uid) + 2), exe], program_env(HOME=home),
+         as_user + ["prlimit", "--nproc=%d" % (tasks_of(uid) + 2), user_exe], program_env(HOME=home),
          name + r": cannot start: the system refused a thread \(.+\); the user may be at the "
          r"limit of processes \(ulimit -u\)"),
     ]
