@@ -137,7 +137,7 @@ LOSES_DAMAGE = {"mutter"}
 REFUSES_ACTIVATION = {"weston"}
 
 
-def check_keys_follow_active(program, windows, found, figures):
+def check_keys_follow_active(pid, windows, found, figures):
     """The keys go to the window the manager shows active: "+" steps N only
     if that is the control window. Whether N stepped is read as a screen
     reader reads it, from the label's text on the accessibility bus: the
@@ -160,7 +160,7 @@ def check_keys_follow_active(program, windows, found, figures):
     x, y, _, _ = client(windows["Threads"])
     left, top, width, height = found.n_label
     label = lambda: grab(x + left, y + top, width, height)
-    text = lambda: label_text(program.pid, "Threads", "N = ")
+    text = lambda: label_text(pid, "Threads", "N = ")
     before, pixels_before = text(), label()
     shown, focused = active(), run("xdotool", "getwindowfocus", "getwindowname").strip()
     run("xdotool", "key", "plus")
@@ -182,7 +182,7 @@ def check_keys_follow_active(program, windows, found, figures):
           f'at start-up "{figures["active_at_start"]}"; '
           f'the input focus in "{focused}", the label\'s pixels '
           f'{"changed" if repainted else "the same"}; '
-          f'activations {figures["activations_at_start"]})')
+          f'activations {figures.get("activations_at_start")})')
     if stepped:
         run("xdotool", "key", "minus")
 
@@ -392,7 +392,7 @@ def check_run(program, figures, began, screenshot, spy):
           "windows appeared")
 
     if refuses:
-        check_keys_follow_active(program, windows, found, figures)
+        check_keys_follow_active(program.pid, windows, found, figures)
 
     # A run started with Enter (with a click on Start where the keys may not
     # be the control window's): every line on the screen. Start activates the
