@@ -62,7 +62,7 @@ def main():
                                  f'"{active()}" active') from None
         check(shown == "Thread C", f'"{shown}" rather than the last window mapped is active')
         figures = {"active_at_start": shown}
-        check_keys_follow_active(windows, found, figures)
+        check_keys_follow_active(program.proc.pid, windows, found, figures)
         check(not program.noise(), f"the program printed {program.noise()}")
     print("e2e_keeper: all checks passed")
 

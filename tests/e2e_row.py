@@ -38,8 +38,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_tools import (Failure, Program, click, client, controls, frame_extents, grab,  # noqa: E402
-                       list_lengths, outer, prop, run_checks, screen_env, text_lines, wait_for,
-                       window_info)
+                       label_text, list_lengths, outer, prop, run_checks, screen_env, text_lines,
+                       wait_for, window_info)
 from e2e_window import N, WINDOWS, check, run, visible_window  # noqa: E402
 
 
@@ -137,23 +137,52 @@ LOSES_DAMAGE = {"mutter"}
 REFUSES_ACTIVATION = {"weston"}
 
 
-def check_keys_follow_active(windows, found, figures):
-    """The keys go to the window the manager shows active: "+" steps N (its
-    label changes) only if that is the control window."""
+def check_keys_follow_active(pid, windows, found, figures):
+    """The keys go to the window the manager shows active: "+" steps N only
+    if that is the control window. Whether N stepped is read as a screen
+    reader reads it, from the label's text on the accessibility bus: the
+    screen under weston is weston's drawing of the windows, repainted in
+    weston's own time, so the label's pixels changing between two looks tell
+    no step apart from a repaint (they are reported as a witness only). The
+    manager may still be activating the last window it mapped: the key is
+    pressed once the window shown active stands still, and that window is
+    read just before and after it."""
     # The program's requests run out one at a time, each given up after a
     # quarter of a second; then the program follows the manager.
     time.sleep(1.5)
+
+    def still_active():
+        first = active()
+        time.sleep(0.5)
+        return first if first and active() == first else None
+    # The manager has done activating the windows it mapped.
+    wait_for("the active window to stand still", still_active, timeout=10)
     x, y, _, _ = client(windows["Threads"])
     left, top, width, height = found.n_label
     label = lambda: grab(x + left, y + top, width, height)
-    before = label()
+    text = lambda: label_text(pid, "Threads", "N = ")
+    before, pixels_before = text(), label()
+    shown, focused = active(), run("xdotool", "getwindowfocus", "getwindowname").strip()
     run("xdotool", "key", "plus")
-    time.sleep(0.5)
-    stepped = label() != before
+    shown_after = active()
+    # A step reaches the bus in a pass of the program's event loop.
+    try:
+        wait_for("N to step", lambda: text() != before, timeout=1.0)
+    except Failure:
+        pass
+    stepped = text() != before
     figures["plus_at_start_steps_n"] = stepped
-    check(stepped == (figures["active_at_start"] == "Threads"),
-          f'"+" {"stepped" if stepped else "did not step"} N while '
-          f'"{figures["active_at_start"]}" is shown active')
+    repainted = label() != pixels_before
+    figures["n_label_pixels_changed"] = repainted
+    # Where the manager changed the active window during the press, the key
+    # went to one of the two.
+    check(stepped in {shown == "Threads", shown_after == "Threads"},
+          f'"+" {"stepped" if stepped else "did not step"} N ({before!r}, then {text()!r}) '
+          f'while "{shown}" is shown active ("{shown_after}" after it; '
+          f'at start-up "{figures["active_at_start"]}"; '
+          f'the input focus in "{focused}", the label\'s pixels '
+          f'{"changed" if repainted else "the same"}; '
+          f'activations {figures.get("activations_at_start")})')
     if stepped:
         run("xdotool", "key", "minus")
 
@@ -363,7 +392,7 @@ def check_run(program, figures, began, screenshot, spy):
           "windows appeared")
 
     if refuses:
-        check_keys_follow_active(windows, found, figures)
+        check_keys_follow_active(program.pid, windows, found, figures)
 
     # A run started with Enter (with a click on Start where the keys may not
     # be the control window's): every line on the screen. Start activates the

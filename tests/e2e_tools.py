@@ -409,6 +409,32 @@ def list_lengths(pid):
     return {c: length(frames[c]) if c in frames else None for c in RESULT_CAPTIONS}
 
 
+def label_text(pid, caption, prefix):
+    """The text of the label in the window caption that starts with prefix,
+    as the program tells a screen reader now; None where there is none."""
+    import pyatspi
+
+    apps = [a for a in pyatspi.Registry.getDesktop(0)
+            if a is not None and a.get_process_id() == pid]
+    if len(apps) != 1:
+        raise Failure(f"{len(apps)} applications of process {pid} on the accessibility bus")
+
+    def find(node):
+        for child in node:
+            if child is None:
+                continue
+            if child.getRole() == pyatspi.ROLE_LABEL and child.name.strip().startswith(prefix):
+                return child.name.strip()
+            found = find(child)
+            if found is not None:
+                return found
+        return None
+    for frame in apps[0]:
+        if frame is not None and frame.getRole() == pyatspi.ROLE_FRAME and frame.name == caption:
+            return find(frame)
+    return None
+
+
 def controls(program, timeout=TIMEOUT):
     """The Controls of a Program started with accessible=True, read once its
     control window is on the screen."""
