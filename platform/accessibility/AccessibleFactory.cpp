@@ -10,19 +10,10 @@
 #include "UpDown.h"
 
 #include <QAccessible>
-#include <QGroupBox>
 
 namespace platform_detail {
 
 namespace {
-
-#ifdef THREADS_TEST_SEAMS
-std::function<void(QAccessibleEvent *)> &Observer()
-{
-    static std::function<void(QAccessibleEvent *)> observer;
-    return observer;
-}
-#endif
 
 QAccessibleInterface *CreateInterface(const QString &className, QObject *object)
 {
@@ -48,6 +39,7 @@ void InstallAccessibleFactory()
 {
     static const bool installed = [] {
         QAccessible::installFactory(CreateInterface);
+        SetAnnouncementHandler(Announce);
         return true;
     }();
     Q_UNUSED(installed);
@@ -66,44 +58,10 @@ void KeepReachableByScreenReaders()
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
 }
 
-QString GroupBoxCaption(const QWidget *widget)
-{
-    for (const QWidget *w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
-        if (const auto *box = qobject_cast<const QGroupBox *>(w))
-            return box->title();
-    }
-    return QString();
-}
-
 QString AccessibleName(const QWidget *widget)
 {
     const QString own = widget->accessibleName();
     return own.isEmpty() ? GroupBoxCaption(widget) : own;
 }
-
-bool AccessibleListening()
-{
-#ifdef THREADS_TEST_SEAMS
-    if (Observer())
-        return true;
-#endif
-    return QAccessible::isActive();
-}
-
-void Notify(QAccessibleEvent *event)
-{
-#ifdef THREADS_TEST_SEAMS
-    if (Observer())
-        Observer()(event);
-#endif
-    QAccessible::updateAccessibility(event);
-}
-
-#ifdef THREADS_TEST_SEAMS
-void SetAccessibleObserver(std::function<void(QAccessibleEvent *)> observer)
-{
-    Observer() = std::move(observer);
-}
-#endif
 
 } // namespace platform_detail

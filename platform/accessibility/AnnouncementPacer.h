@@ -1,29 +1,11 @@
 #pragma once
 
+#include "AccessibleEvents.h"
+
 #include <QString>
 #include <QtGlobal>
 
 namespace platform_detail {
-
-// What an announcement tells, which decides when it is said.
-enum class Announcement {
-    // What a run has found. It goes before any line, and the line waiting
-    // when it is said is not said after it: it tells what the lines showed.
-    Result,
-    // A new line of a list. Lines come faster than speech: the newest waiting
-    // one is said, the older ones are dropped.
-    Line,
-    // The last line of a run: said as a line is, but never replaced by one.
-    Last,
-    // A value the user has just set by key. It is said once the value has
-    // settled (no newer one for SettleTime), not behind what was being said:
-    // a key press makes a screen reader stop speaking. Nothing else is said
-    // while one waits.
-    Setting,
-    // The program's answer to a command the user gave (Stop): said at once;
-    // what waits is dropped.
-    Notice,
-};
 
 // Decides when a window's announcements are spoken, paced by speech rather
 // than by the clock: the next one is never handed out before the one said

@@ -110,3 +110,7 @@ void AnnounceInActiveWindow(const QString &text)
     if (QWidget *window = QApplication::activeWindow())
         platform_detail::Announce(window, platform_detail::Announcement::Notice, text);
 }
+
+// The meta-object compiled with the unit: this floor is linked as object
+// files, and those leave out the compilation unit the moc makes of its own.
+#include "moc_Announcer.cpp"

@@ -1,7 +1,6 @@
 #include "ListBox.h"
 
-#include "AccessibleFactory.h"
-#include "Announcer.h"
+#include "AccessibleEvents.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -211,7 +210,6 @@ private:
 TListBox::TListBox(QWidget *parent, const QString &name, int left, int top, int width, int height)
     : QAbstractScrollArea(parent), m_items(this)
 {
-    platform_detail::InstallAccessibleFactory();
     setObjectName(name);
     setGeometry(left, top, width, height);
     setFocusPolicy(Qt::StrongFocus);
@@ -307,13 +305,15 @@ void TListBox::AddLine(const QString &line)
         // The result the labels tell comes with the first line; the line
         // itself is heard only where the user is, in the focused list.
         if (index == 0 && !m_describedBy.isEmpty())
-            platform_detail::Announce(this, platform_detail::Announcement::Result, m_description);
+            platform_detail::RequestAnnouncement(this, platform_detail::Announcement::Result,
+                                                 m_description);
         if (hasFocus()) {
             const int remaining = m_expected > 0 ? m_expected - Count() : -1;
-            platform_detail::Announce(this,
-                                      remaining == 0 ? platform_detail::Announcement::Last
-                                                     : platform_detail::Announcement::Line,
-                                      line, remaining);
+            platform_detail::RequestAnnouncement(this,
+                                                 remaining == 0
+                                                         ? platform_detail::Announcement::Last
+                                                         : platform_detail::Announcement::Line,
+                                                 line, remaining);
         }
     }
 #ifdef THREADS_TEST_SEAMS

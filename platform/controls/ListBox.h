@@ -45,7 +45,7 @@ private:
 // While assistive technology listens, a new line is announced when the list
 // has the focus, and the labels that describe the list (their texts, the
 // result they tell) when the first line after the list was empty comes and
-// the list's window is active; see platform_detail::Announcer.
+// the list's window is active; see platform_detail::RequestAnnouncement.
 //
 // Adding a line repaints that line alone when it is in view, and nothing of the
 // view otherwise (the scroll bar repaints when its range changes). UI thread

@@ -1,6 +1,6 @@
 #include "ProgressBar.h"
 
-#include "AccessibleFactory.h"
+#include "AccessibleEvents.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -11,7 +11,6 @@ TProgressBar::TProgressBar(QWidget *parent, const QString &name, int left, int t
                            int height)
     : QWidget(parent)
 {
-    platform_detail::InstallAccessibleFactory();
     setObjectName(name);
     setGeometry(left, top, width, height);
     // It paints its whole rectangle, so a new position repaints only the bar

@@ -1,6 +1,6 @@
 #include "UpDown.h"
 
-#include "AccessibleFactory.h"
+#include "AccessibleEvents.h"
 #include "Application.h"
 
 #include <QAccessible>
@@ -10,7 +10,6 @@
 TUpDown::TUpDown(QWidget *parent, const QString &name, int left, int top, int width, int height)
     : QWidget(parent), m_down(new QToolButton(this)), m_up(new QToolButton(this))
 {
-    platform_detail::InstallAccessibleFactory();
     setObjectName(name);
     setGeometry(left, top, width, height);
     const int half = width / 2;
