@@ -51,21 +51,6 @@ bool WaitPending(size_t n)
     return false;
 }
 
-// Counts the wake-ups posted to the UI thread (the hand-off's events).
-class WakeUpCounter : public QObject
-{
-public:
-    std::atomic<int> count{0};
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::User)
-            ++count;
-        return false;
-    }
-};
-
 } // namespace
 
 class tst_Thread : public QObject
@@ -272,8 +257,10 @@ void tst_Thread::refusedCreationThrows()
 void tst_Thread::callQueuedDuringADrainIsServedByIt()
 {
     QCoreApplication::processEvents();
-    WakeUpCounter wakeUps;
-    qApp->installEventFilter(&wakeUps);
+    // Counted where the hub posts them: an event filter on the UI thread
+    // would read the posted event, which Qt hands over unseen by the race
+    // detector.
+    const size_t wakeUpsBefore = platform_detail::SyncHub::Instance().WakeUpsPosted();
     std::vector<int> order;
     bool secondQueued = false;
     bool secondMade = false;
@@ -290,10 +277,9 @@ void tst_Thread::callQueuedDuringADrainIsServedByIt()
     QTRY_VERIFY_WITH_TIMEOUT(first.Finished() && secondMade && second.Finished(), 5000);
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    qApp->removeEventFilter(&wakeUps);
     QVERIFY(secondQueued);
     QCOMPARE(order, (std::vector<int>{1, 2}));
-    QCOMPARE(wakeUps.count.load(), 1);
+    QCOMPARE(platform_detail::SyncHub::Instance().WakeUpsPosted() - wakeUpsBefore, size_t(1));
 }
 
 QTEST_MAIN(tst_Thread)

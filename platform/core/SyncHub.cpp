@@ -130,6 +130,9 @@ void SyncHub::Call(const std::function<void()> &fn)
 
 void SyncHub::WakeUi()
 {
+#ifdef THREADS_TEST_SEAMS
+    ++m_wakeUpsPosted;
+#endif
     QCoreApplication::postEvent(Waker(), new QEvent(QEvent::User));
 }
 

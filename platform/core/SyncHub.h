@@ -49,6 +49,11 @@ public:
     // The number of calls queued and not yet taken by the UI thread. Test
     // builds only.
     size_t Pending();
+    // The number of wake-ups of the UI thread posted so far. Test builds only.
+    size_t WakeUpsPosted() const
+    {
+        return m_wakeUpsPosted.load();
+    }
 #endif
 
     // While refusing (from the start of the application's close), a call
@@ -91,6 +96,9 @@ private:
     // without the mutex: they choose only whether a worker spins.
     std::atomic<unsigned> m_watchMisses{0};
     std::atomic<unsigned> m_unwatched{0};
+#ifdef THREADS_TEST_SEAMS
+    std::atomic<size_t> m_wakeUpsPosted{0};
+#endif
 };
 
 } // namespace platform_detail
