@@ -487,8 +487,18 @@ def check_run(program, figures, began, screenshot, spy):
         click(str(control), found.n_arrows[1], 10)
         click(str(control), found.start, 1)
     else:
+        # What the manager made active since, should the control window not
+        # be: xdotool's --sync gives up silently after some 15 s.
+        before = len(spy.names())
+        asked = time.monotonic()
         make_active(control)
-        wait_for("the control window active", lambda: active() == "Threads", timeout=5)
+        took = time.monotonic() - asked
+        try:
+            wait_for("the control window active", lambda: active() == "Threads", timeout=5)
+        except Failure as failure:
+            raise Failure(f"{failure}: {active()} active after {spy.names()[before:]} since the "
+                          f"control window was activated (windowactivate --sync returned after "
+                          f"{took:.1f} s); before that {spy.names()[:before]}") from None
         run("xdotool", "key", *(["Prior"] * 4), *(["plus"] * 10))
         run("xdotool", "key", "Return")
     wait_for("the run's first line",
