@@ -36,14 +36,16 @@ def bare_env(**extra):
     return env
 
 
-def check_refused(exe, env, expected):
-    """None, or what is wrong with how the program ended."""
+def check_refused(command, env, expected, timeout=60, notes=QT_NOTES):
+    """None, or what is wrong with how the program, started by command, ended:
+    it must exit with code 1 and write the one line expected, the lines notes
+    matches aside."""
     try:
-        done = subprocess.run([exe], env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                              text=True, timeout=60)
+        done = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=timeout)
     except subprocess.TimeoutExpired:
-        return "still running after 60 s"
-    lines = [line for line in done.stderr.splitlines() if line and not QT_NOTES.search(line)]
+        return "still running after %d s" % timeout
+    lines = [line for line in done.stderr.splitlines() if line and not notes.search(line)]
     if done.returncode != 1:
         return "exit code %d (want 1); stderr: %s" % (done.returncode, " | ".join(lines[:10]))
     if len(lines) != 1 or not re.fullmatch(expected, lines[0]):
@@ -84,7 +86,7 @@ def main():
     ]
     failures = 0
     for what, env, expected in cases:
-        failure = check_refused(exe, env, expected)
+        failure = check_refused([exe], env, expected)
         if failure:
             failures += 1
             print("no-display: %s: %s" % (what, failure), flush=True)

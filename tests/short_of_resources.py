@@ -31,24 +31,10 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_tools import (Failure, Program, find_window, key, program_env, wait_for,  # noqa: E402
                        xdotool)
+from no_display import check_refused  # noqa: E402
 
 # Qt's own notes at start-up aside, nothing but the one line may stand.
 QT_NOTES = re.compile(r"^QStandardPaths: |^qt\.qpa\.xcb: ")
-
-
-def refused(command, env, expected, timeout=30):
-    """None, or what is wrong with how the program ended."""
-    try:
-        done = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                              text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return "still running after %d s" % timeout
-    lines = [line for line in done.stderr.splitlines() if line and not QT_NOTES.search(line)]
-    if done.returncode != 1:
-        return "exit code %d (want 1); stderr: %s" % (done.returncode, " | ".join(lines[:10]))
-    if len(lines) != 1 or not re.fullmatch(expected, lines[0]):
-        return "stderr is not the one line %r: %s" % (expected, " | ".join(lines[:10]))
-    return None
 
 
 def tasks_of(uid):
@@ -205,7 +191,7 @@ def main():
         os.chmod(home, 0o755)
         cases = start_up_cases(exe, name, home)
         for what, command, env, expected in cases:
-            failure = refused(command, env, expected)
+            failure = check_refused(command, env, expected, timeout=30, notes=QT_NOTES)
             if failure:
                 failures += 1
                 print("short: %s: %s" % (what, failure), flush=True)
