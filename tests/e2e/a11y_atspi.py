@@ -3,7 +3,7 @@
 screen reader does, and changes the settings and starts a run that way; checks
 what the program announces (notifications) and when.
 
-Usage: tests/xsession python3 tests/a11y_atspi.py THREADS [--late]
+Usage: tests/support/xsession python3 tests/e2e/a11y_atspi.py THREADS [--late]
 
 Needs Debian's at-spi2-core and python3-pyatspi. The program runs with no Qt
 variable of its own, and the session's accessibility status is turned on as a

@@ -5,7 +5,7 @@ stopped with Esc in "Thread C". Orca is started after the program, with the
 session's accessibility status off until then, as when a user starts the
 screen reader with its key. What Orca spoke is read from its debug file.
 
-Usage: tests/xsession python3 tests/a11y_orca.py THREADS
+Usage: tests/support/xsession python3 tests/e2e/a11y_orca.py THREADS
 
 Needs Debian's orca, speech-dispatcher, at-spi2-core and xdotool.
 """

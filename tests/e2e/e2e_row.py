@@ -13,14 +13,14 @@ asks for (weston's), the keys must go to the window it shows active, and the
 runs are started with clicks; under one that tells no active window (twm), the
 active window is the one with the keyboard focus.
 
-Usage: tests/xsession /usr/bin/python3 tests/e2e_row.py THREADS [SCREENSHOT]
+Usage: tests/support/xsession /usr/bin/python3 tests/e2e/e2e_row.py THREADS [SCREENSHOT]
 
 Where the designed place and the row do not fit the screen's work area (a
 small screen, a scaled one), every frame must lie inside it, in order, tops
 level. With E2E_ROW_RESTART set, the manager (openbox) is restarted during the
 first run and the row must stay in line, where it stood; then once more after
 the user has moved a window, which must stay where the user put it. Under a manager that
-comes after the program (tests/xsession with THREADS_WM_DELAY) the row is
+comes after the program (tests/support/xsession with THREADS_WM_DELAY) the row is
 judged once the manager has framed the windows: lined up again by the new
 frames, where designed, the control window active.
 
@@ -313,7 +313,7 @@ def lines_on_screen(window, rect, scale):
 def main():
     exe = sys.argv[1]
     screenshot = sys.argv[2] if len(sys.argv) > 2 else None
-    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/xsession")
+    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/support/xsession")
     figures = {"wm": os.environ.get("THREADS_WM", "openbox"),
                "compositor": os.environ.get("THREADS_COMPOSITOR", "")}
     spy = ActivationSpy()
@@ -356,7 +356,7 @@ def check_run(program, figures, began, screenshot, spy):
     # The screen's scale, from the control window's width as designed.
     scale = client(ids[0])[2] / WINDOWS[0][1]
     figures["scale"] = round(scale, 2)
-    # A session's dpi (tests/xsession's THREADS_SCALE) scales the program as
+    # A session's dpi (tests/support/xsession's THREADS_SCALE) scales the program as
     # QT_SCALE_FACTOR does, the two multiplied.
     if os.environ.get("THREADS_SCALE"):
         expected = int(os.environ["THREADS_SCALE"]) / 96 * float(

@@ -1,5 +1,5 @@
 """What the end-to-end checks share: starting the real program on the X display
-they run on (under tests/xsession), finding its controls through the
+they run on (under tests/support/xsession), finding its controls through the
 accessibility bus as a screen reader does, reading where its windows and their
 frames stand, driving it with xdotool, waiting, and reading the lines of its
 lists off the screen."""
@@ -73,7 +73,7 @@ def program_env(**extra):
 class Program:
     """The program under test, its stderr kept in a file; killed on exit if it
     is still running. With accessible set, it shows itself on the accessibility
-    bus (the session's, which tests/xsession starts) as it does to a screen
+    bus (the session's, which tests/support/xsession starts) as it does to a screen
     reader, so that controls() can find its controls."""
 
     def __init__(self, exe, accessible=False, **env):
@@ -464,7 +464,7 @@ def locate(exe, **env):
 
 def screen_env():
     """The environment that reaches the screen the user sees: in a Wayland
-    session (tests/xsession with weston) the display weston draws on, since
+    session (tests/support/xsession with weston) the display weston draws on, since
     Xwayland's own root window holds no image."""
     display = os.environ.get("THREADS_OUTER_DISPLAY")
     return dict(os.environ, DISPLAY=display) if display else None

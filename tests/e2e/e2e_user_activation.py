@@ -8,7 +8,7 @@ click does nothing else. Start's own activation of "Thread C" must give way, wha
 took or how late it comes: also where the program is too busy to handle the
 key before the user has activated another program's window.
 
-Usage: tests/xsession /usr/bin/python3 tests/e2e_user_activation.py THREADS
+Usage: tests/support/xsession /usr/bin/python3 tests/e2e/e2e_user_activation.py THREADS
 
 Prints one line "activation: {...}" with each try's result. Where the
 session tells the manager's log (THREADS_WM_LOG), it must hold no complaint
@@ -82,7 +82,7 @@ def click_into(window, point):
 
 
 def manager_complaints():
-    """The lines of the manager's log (tests/xsession tells where it is) that
+    """The lines of the manager's log (tests/support/xsession tells where it is) that
     call a client buggy: mutter's for a request without a time."""
     path = os.environ.get("THREADS_WM_LOG")
     if not path or not os.path.exists(path):
@@ -93,7 +93,7 @@ def manager_complaints():
 
 def main():
     exe = sys.argv[1]
-    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/xsession")
+    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/support/xsession")
     tries = []
     with Program(exe, accessible=True) as program:
         captions = [c for c, _, _ in WINDOWS]

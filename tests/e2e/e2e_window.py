@@ -4,7 +4,7 @@ what a user sees: the four windows side by side at their designed sizes, opaque
 once faded in, a run started with Enter that fills the three result windows, a
 closed result window that Start brings back where it stood, and a clean exit.
 
-Usage: tests/xsession python3 tests/e2e_window.py THREADS SCREENSHOT
+Usage: tests/support/xsession python3 tests/e2e/e2e_window.py THREADS SCREENSHOT
 
 Needs xdotool, xwininfo and xprop (x11-utils) and ImageMagick's import. Saves
 a picture of the finished run to SCREENSHOT.
@@ -25,8 +25,8 @@ CONTROL_PLACE = (372, 416)
 N = 10
 # The menu entry, whose StartupWMClass the desktop matches against the windows'
 # class to group them under its icon in the taskbar.
-DESKTOP_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "packaging",
-                            "threads.desktop")
+DESKTOP_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
+                            "packaging", "threads.desktop")
 
 
 def run(*args):
@@ -73,7 +73,7 @@ def run_filled(windows, lists):
 
 def main():
     exe, screenshot = sys.argv[1], sys.argv[2]
-    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/xsession")
+    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/support/xsession")
     with Program(exe, accessible=True) as started:
         check_program(started, screenshot)
     print("e2e_window: all checks passed")

@@ -1,5 +1,5 @@
 """Runs Debian's Orca screen reader headless beside the program under test, on
-the X display and the session bus of tests/xsession, and reads what it spoke.
+the X display and the session bus of tests/support/xsession, and reads what it spoke.
 
 Orca speaks through speech-dispatcher with its dummy output module (no audio
 device needed), in a home of its own: fresh settings, as for a new user. What
