@@ -17,8 +17,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import Failure, Program, controls, run_checks, wait_for  # noqa: E402
-from e2e_window import WINDOWS, check, run, visible_window  # noqa: E402
+from e2e_tools import (Failure, Program, all_windows, check, controls, run,  # noqa: E402
+                       run_checks, wait_for)
 from e2e_row import active, check_keys_follow_active  # noqa: E402
 
 
@@ -34,10 +34,7 @@ def main():
     exe = sys.argv[1]
     check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/support/xsession")
     with Program(exe, accessible=True) as program:
-        captions = [c for c, _, _ in WINDOWS]
-        windows = wait_for("all four windows", lambda: (
-            lambda found: found if all(found.values()) else None)(
-                {c: visible_window(c) for c in captions}))
+        windows = all_windows()
         found = controls(program)
         # The program asks for the control window, gives up after its bound
         # and tries again once the frames are known: start-up has settled

@@ -37,10 +37,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (Failure, Program, click, client, controls, frame_extents, grab,  # noqa: E402
-                       label_text, list_lengths, outer, prop, run_checks, screen_env, text_lines,
+from e2e_tools import (CONTROL_PLACE, N, WINDOWS, Failure, Program, all_windows,  # noqa: E402
+                       check, click, client, controls, frame_extents, grab, label_text,
+                       list_lengths, outer, prop, run, run_checks, screen_env, text_lines,
                        wait_for, window_info)
-from e2e_window import N, WINDOWS, check, run, visible_window  # noqa: E402
 
 
 @functools.cache
@@ -241,10 +241,6 @@ def work_area():
     return (0, 0, int(geometry["WIDTH"]), int(geometry["HEIGHT"]))
 
 
-# The control window's outer corner as designed, in device-independent pixels.
-DESIGNED_PLACE = (372, 416)
-
-
 def check_row(frames, area, scale, figures):
     """The row as a user sees it: where the designed place and the row fit the
     work area, there, the frames touching; where not, every frame inside the
@@ -257,7 +253,7 @@ def check_row(frames, area, scale, figures):
     width = sum(f[2] for f in frames)
     height = max(f[3] for f in frames)
     ax, ay, aw, ah = area
-    designed = tuple(round(v * scale) for v in DESIGNED_PLACE)
+    designed = tuple(round(v * scale) for v in CONTROL_PLACE)
     fits = designed[0] + width <= ax + aw and designed[1] + height <= ay + ah
     figures["row_fits_as_designed"] = fits
     check(figures["tops_level"], f"tops not level: {frames}")
@@ -330,9 +326,7 @@ def main():
 
 def check_run(program, figures, began, screenshot, spy):
     captions = [c for c, _, _ in WINDOWS]
-    windows = wait_for("all four windows", lambda: (
-        lambda found: found if all(found.values()) else None)(
-            {c: visible_window(c) for c in captions}))
+    windows = all_windows()
     up = time.monotonic()
     figures["up_s"] = round(up - began, 2)
     ids = [windows[c] for c in captions]

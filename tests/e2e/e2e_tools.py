@@ -25,10 +25,18 @@ ALLOWED_STDERR = [
 # The designed line height of the lists.
 LINE_HEIGHT = 13
 
+# The four windows, the control window first: each one's caption and its
+# client width and height as designed, in device-independent pixels.
+WINDOWS = (("Threads", 185, 241), ("Thread A", 153, 241), ("Thread B", 153, 241),
+           ("Thread C", 154, 240))
 # The captions of the four windows, the control window first.
-CAPTIONS = ("Threads", "Thread A", "Thread B", "Thread C")
+CAPTIONS = tuple(caption for caption, _, _ in WINDOWS)
 # The result windows, each with one list.
 RESULT_CAPTIONS = CAPTIONS[1:]
+# The control window's outer corner as designed, in device-independent pixels.
+CONTROL_PLACE = (372, 416)
+# N as the program starts: the length of a run started at once.
+N = 10
 
 
 class Failure(Exception):
@@ -42,6 +50,17 @@ def run_checks(main):
     except Failure as failure:
         print("FAIL:", failure, file=sys.stderr)
         sys.exit(1)
+
+
+def check(condition, message):
+    """Fails the check with message unless condition holds."""
+    if not condition:
+        raise Failure(message)
+
+
+def run(*args):
+    """Runs a command to its end; its standard output. Fails where it fails."""
+    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
 
 
 def wait_for(what, probe, timeout=TIMEOUT, between=None):
@@ -114,6 +133,21 @@ def find_window(pid, deadline, caption="Threads"):
                 return window
         time.sleep(0.02)
     return None
+
+
+def visible_window(caption):
+    """The one visible window with this caption; None while there is none (or
+    more than one)."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{caption}$"],
+                           capture_output=True, text=True).stdout.split()
+    return int(found[0]) if len(found) == 1 else None
+
+
+def all_windows():
+    """Waits until all four windows are visible; their ids by caption."""
+    return wait_for("all four windows", lambda: (
+        lambda found: found if all(found.values()) else None)(
+            {c: visible_window(c) for c in CAPTIONS}))
 
 
 def click(window, point, times):

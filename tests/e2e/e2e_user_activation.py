@@ -24,9 +24,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (START_NAME, Program, click, client, controls,  # noqa: E402
-                       run_checks, wait_for, xdotool)
-from e2e_window import WINDOWS, check, visible_window  # noqa: E402
+from e2e_tools import (START_NAME, Program, all_windows, check, click, client,  # noqa: E402
+                       controls, run_checks, visible_window, wait_for, xdotool)
 from e2e_row import active  # noqa: E402
 
 def press_start_on_bus(pid):
@@ -96,10 +95,7 @@ def main():
     check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/support/xsession")
     tries = []
     with Program(exe, accessible=True) as program:
-        captions = [c for c, _, _ in WINDOWS]
-        windows = wait_for("all four windows", lambda: (
-            lambda found: found if all(found.values()) else None)(
-                {c: visible_window(c) for c in captions}))
+        windows = all_windows()
         control = windows["Threads"]
         found = controls(program)
         # On the label that shows N: a click there changes nothing.

@@ -15,33 +15,14 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (Failure, Program, client, controls, frame_extents, prop,  # noqa: E402
-                       run_checks, text_lines, wait_for)
+from e2e_tools import (CONTROL_PLACE, N, WINDOWS, Program, check, client, controls,  # noqa: E402
+                       frame_extents, prop, run, run_checks, text_lines, visible_window,
+                       wait_for)
 
-# Caption, client width and height as designed.
-WINDOWS = [("Threads", 185, 241), ("Thread A", 153, 241), ("Thread B", 153, 241),
-           ("Thread C", 154, 240)]
-CONTROL_PLACE = (372, 416)
-N = 10
 # The menu entry, whose StartupWMClass the desktop matches against the windows'
 # class to group them under its icon in the taskbar.
 DESKTOP_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
                             "packaging", "threads.desktop")
-
-
-def run(*args):
-    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def visible_window(caption):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{caption}$"],
-                           capture_output=True, text=True).stdout.split()
-    return int(found[0]) if len(found) == 1 else None
 
 
 class Geometry:

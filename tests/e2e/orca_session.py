@@ -11,6 +11,7 @@ The session's accessibility status is set as a desktop sets it when its screen
 reader is on (org.a11y.Status IsEnabled and ScreenReaderEnabled), and the
 program is started with no Qt variable of its own."""
 
+import contextlib
 import gettext
 import os
 import re
@@ -55,6 +56,36 @@ def set_status(enabled):
                         "--object-path", "/org/a11y/bus", "--method",
                         "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", prop,
                         f"<{value}>"], check=True, stdout=subprocess.DEVNULL, timeout=20)
+
+
+@contextlib.contextmanager
+def started_program(exe, reader_on, **popen):
+    """The program started as a desktop starts it, the session's accessibility
+    status told first: a screen reader on (reader_on), or none yet. Yields its
+    process; on leaving, ends it (SIGTERM, SIGKILL after 10 s) and waits for
+    it, so that its returncode tells how it ended. popen: Popen's own
+    arguments (where its output goes)."""
+    set_status(reader_on)
+    program = subprocess.Popen([exe], env=program_env(), **popen)
+    try:
+        yield program
+    finally:
+        program.terminate()
+        try:
+            program.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+
+
+def reader_on_later():
+    """Turns the session's screen reader on as a user does once the program
+    runs: after its control window is up and it has had a second to settle
+    with nobody listening."""
+    subprocess.run(["xdotool", "search", "--sync", "--name", "^Threads$"], check=True,
+                   stdout=subprocess.DEVNULL, timeout=e2e_tools.TIMEOUT)
+    time.sleep(1)
+    set_status(True)
 
 
 def other_orcas():
