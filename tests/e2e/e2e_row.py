@@ -379,8 +379,9 @@ def check_run(program, figures, began, screenshot, spy):
           f'"{figures["active_at_start"]}" rather than the control window is active')
     check(once or figures["wm"] in FOCUSES_ON_MAP | REFUSES_ACTIVATION,
           f"a window activated twice at start-up: {figures['activations_at_start']}")
-    # A few hundred milliseconds, not one wait on the manager for each window
-    # (0.9 to 1.2 s under herbstluftwm before); loose for a loaded machine.
+    # A few hundred milliseconds: the program does not wait on the manager
+    # for each window in turn, which takes about a second under herbstluftwm
+    # and fails here. The bound is loose for a loaded machine.
     check(figures.get("control_active_s", 0) < 0.75,
           f"the control window active only {figures.get('control_active_s')} s after the "
           "windows appeared")
