@@ -371,6 +371,30 @@ class Controls:
         return (left + width // 2, top + height // 2)
 
 
+def _applications(pid):
+    """The applications of process pid on the accessibility bus: one once the
+    program shows itself there."""
+    import pyatspi  # only where a check reads the bus: it needs it
+
+    return [a for a in pyatspi.Registry.getDesktop(0)
+            if a is not None and a.get_process_id() == pid]
+
+
+def _application(pid):
+    """The one application of process pid on the accessibility bus."""
+    apps = _applications(pid)
+    if len(apps) != 1:
+        raise Failure(f"{len(apps)} applications of process {pid} on the accessibility bus")
+    return apps[0]
+
+
+def _frames(app):
+    """An application's windows on the accessibility bus: {caption: frame}."""
+    import pyatspi
+
+    return {f.name: f for f in app if f is not None and f.getRole() == pyatspi.ROLE_FRAME}
+
+
 def _accessible_places(pid):
     """The places of the controls of the program pid on the accessibility bus,
     in its windows' client areas, in the units the bus tells them; and the
@@ -378,12 +402,10 @@ def _accessible_places(pid):
     there."""
     import pyatspi  # only where a check finds controls: it needs the bus
 
-    apps = [a for a in pyatspi.Registry.getDesktop(0)
-            if a is not None and a.get_process_id() == pid]
+    apps = _applications(pid)
     if len(apps) != 1:
         return None
-    frames = {f.name: f for f in apps[0]
-              if f is not None and f.getRole() == pyatspi.ROLE_FRAME}
+    frames = _frames(apps[0])
     if not all(c in frames for c in CAPTIONS):
         return None
 
@@ -423,12 +445,7 @@ def list_lengths(pid):
     screen reader: {caption: count}."""
     import pyatspi
 
-    apps = [a for a in pyatspi.Registry.getDesktop(0)
-            if a is not None and a.get_process_id() == pid]
-    if len(apps) != 1:
-        raise Failure(f"{len(apps)} applications of process {pid} on the accessibility bus")
-    frames = {f.name: f for f in apps[0]
-              if f is not None and f.getRole() == pyatspi.ROLE_FRAME}
+    frames = _frames(_application(pid))
 
     def length(node):
         for child in node:
@@ -448,11 +465,6 @@ def label_text(pid, caption, prefix):
     as the program tells a screen reader now; None where there is none."""
     import pyatspi
 
-    apps = [a for a in pyatspi.Registry.getDesktop(0)
-            if a is not None and a.get_process_id() == pid]
-    if len(apps) != 1:
-        raise Failure(f"{len(apps)} applications of process {pid} on the accessibility bus")
-
     def find(node):
         for child in node:
             if child is None:
@@ -463,10 +475,8 @@ def label_text(pid, caption, prefix):
             if found is not None:
                 return found
         return None
-    for frame in apps[0]:
-        if frame is not None and frame.getRole() == pyatspi.ROLE_FRAME and frame.name == caption:
-            return find(frame)
-    return None
+    frame = _frames(_application(pid)).get(caption)
+    return find(frame) if frame is not None else None
 
 
 def controls(program, timeout=TIMEOUT):

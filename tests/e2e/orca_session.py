@@ -47,6 +47,17 @@ def now():
     return lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec + (t % 1)
 
 
+def end(proc, grace):
+    """Ends a process we started: SIGTERM, SIGKILL after grace seconds; waits
+    for it, so that its returncode tells how it ended."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def set_status(enabled):
     """Turns the session's accessibility on or off as a desktop does: the bus
     of org.a11y.Bus is started if need be, and both properties are set."""
@@ -70,12 +81,7 @@ def started_program(exe, reader_on, **popen):
     try:
         yield program
     finally:
-        program.terminate()
-        try:
-            program.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-            program.wait()
+        end(program, 10)
 
 
 def reader_on_later():
@@ -152,12 +158,7 @@ class Orca:
     def stop(self):
         for proc in (self.proc, self.speechd):
             if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+                end(proc, 5)
         self.log.close()
         if os.environ.get("THREADS_KEEP_ORCA"):
             print(f"orca: home kept in {self.home}", flush=True)
