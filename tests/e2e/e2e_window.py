@@ -4,7 +4,7 @@ what a user sees: the four windows side by side at their designed sizes, opaque
 once faded in, a run started with Enter that fills the three result windows, a
 closed result window that Start brings back where it stood, and a clean exit.
 
-Usage: tests/xsession python3 tests/e2e_window.py THREADS SCREENSHOT
+Usage: tests/support/xsession python3 tests/e2e/e2e_window.py THREADS SCREENSHOT
 
 Needs xdotool, xwininfo and xprop (x11-utils) and ImageMagick's import. Saves
 a picture of the finished run to SCREENSHOT.
@@ -15,33 +15,14 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (Failure, Program, client, controls, frame_extents, prop,  # noqa: E402
-                       run_checks, text_lines, wait_for)
+from e2e_tools import (CONTROL_PLACE, N, WINDOWS, Program, check, client, controls,  # noqa: E402
+                       frame_extents, prop, run, run_checks, text_lines, visible_window,
+                       wait_for)
 
-# Caption, client width and height as designed.
-WINDOWS = [("Threads", 185, 241), ("Thread A", 153, 241), ("Thread B", 153, 241),
-           ("Thread C", 154, 240)]
-CONTROL_PLACE = (372, 416)
-N = 10
 # The menu entry, whose StartupWMClass the desktop matches against the windows'
 # class to group them under its icon in the taskbar.
-DESKTOP_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "packaging",
-                            "threads.desktop")
-
-
-def run(*args):
-    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def visible_window(caption):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{caption}$"],
-                           capture_output=True, text=True).stdout.split()
-    return int(found[0]) if len(found) == 1 else None
+DESKTOP_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
+                            "packaging", "threads.desktop")
 
 
 class Geometry:
@@ -73,7 +54,7 @@ def run_filled(windows, lists):
 
 def main():
     exe, screenshot = sys.argv[1], sys.argv[2]
-    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/xsession")
+    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/support/xsession")
     with Program(exe, accessible=True) as started:
         check_program(started, screenshot)
     print("e2e_window: all checks passed")

@@ -2,7 +2,7 @@
 """Closes the control window of the real program at random moments.
 
 Starts the executable again and again on the X display it is given (run it
-under tests/xsession), drives it with xdotool as a user would (the arrows of N
+under tests/support/xsession), drives it with xdotool as a user would (the arrows of N
 and T, Enter, Esc) and closes the control window through the window manager
 (Alt+F4) before, during and after runs, in and out of pauses, with T up to
 10000 ms. Every process must exit with code 0 within a second of the close and

@@ -20,7 +20,7 @@ the window manager's binding does not hold at that moment (openbox takes up
 its key grabs again after every change of the keyboard map; a key pressed
 meanwhile goes to the focused window): the key must close the program too.
 
-Usage: e2e_close_late.py THREADS_EXECUTABLE [TRIES_PER_ROW] (under tests/xsession)
+Usage: e2e_close_late.py THREADS_EXECUTABLE [TRIES_PER_ROW] (under tests/support/xsession)
 Environment: THREADS_CLOSE_LATE_ROWS=row,row… runs only those rows;
 THREADS_CLOSE_LATE_TRIES=row=n,… sets a row's tries.
 """

@@ -1,5 +1,5 @@
 """What the end-to-end checks share: starting the real program on the X display
-they run on (under tests/xsession), finding its controls through the
+they run on (under tests/support/xsession), finding its controls through the
 accessibility bus as a screen reader does, reading where its windows and their
 frames stand, driving it with xdotool, waiting, and reading the lines of its
 lists off the screen."""
@@ -25,10 +25,18 @@ ALLOWED_STDERR = [
 # The designed line height of the lists.
 LINE_HEIGHT = 13
 
+# The four windows, the control window first: each one's caption and its
+# client width and height as designed, in device-independent pixels.
+WINDOWS = (("Threads", 185, 241), ("Thread A", 153, 241), ("Thread B", 153, 241),
+           ("Thread C", 154, 240))
 # The captions of the four windows, the control window first.
-CAPTIONS = ("Threads", "Thread A", "Thread B", "Thread C")
+CAPTIONS = tuple(caption for caption, _, _ in WINDOWS)
 # The result windows, each with one list.
 RESULT_CAPTIONS = CAPTIONS[1:]
+# The control window's outer corner as designed, in device-independent pixels.
+CONTROL_PLACE = (372, 416)
+# N as the program starts: the length of a run started at once.
+N = 10
 
 
 class Failure(Exception):
@@ -42,6 +50,17 @@ def run_checks(main):
     except Failure as failure:
         print("FAIL:", failure, file=sys.stderr)
         sys.exit(1)
+
+
+def check(condition, message):
+    """Fails the check with message unless condition holds."""
+    if not condition:
+        raise Failure(message)
+
+
+def run(*args):
+    """Runs a command to its end; its standard output. Fails where it fails."""
+    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
 
 
 def wait_for(what, probe, timeout=TIMEOUT, between=None):
@@ -73,7 +92,7 @@ def program_env(**extra):
 class Program:
     """The program under test, its stderr kept in a file; killed on exit if it
     is still running. With accessible set, it shows itself on the accessibility
-    bus (the session's, which tests/xsession starts) as it does to a screen
+    bus (the session's, which tests/support/xsession starts) as it does to a screen
     reader, so that controls() can find its controls."""
 
     def __init__(self, exe, accessible=False, **env):
@@ -114,6 +133,21 @@ def find_window(pid, deadline, caption="Threads"):
                 return window
         time.sleep(0.02)
     return None
+
+
+def visible_window(caption):
+    """The one visible window with this caption; None while there is none (or
+    more than one)."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{caption}$"],
+                           capture_output=True, text=True).stdout.split()
+    return int(found[0]) if len(found) == 1 else None
+
+
+def all_windows():
+    """Waits until all four windows are visible; their ids by caption."""
+    return wait_for("all four windows", lambda: (
+        lambda found: found if all(found.values()) else None)(
+            {c: visible_window(c) for c in CAPTIONS}))
 
 
 def click(window, point, times):
@@ -337,6 +371,30 @@ class Controls:
         return (left + width // 2, top + height // 2)
 
 
+def _applications(pid):
+    """The applications of process pid on the accessibility bus: one once the
+    program shows itself there."""
+    import pyatspi  # only where a check reads the bus: it needs it
+
+    return [a for a in pyatspi.Registry.getDesktop(0)
+            if a is not None and a.get_process_id() == pid]
+
+
+def _application(pid):
+    """The one application of process pid on the accessibility bus."""
+    apps = _applications(pid)
+    if len(apps) != 1:
+        raise Failure(f"{len(apps)} applications of process {pid} on the accessibility bus")
+    return apps[0]
+
+
+def _frames(app):
+    """An application's windows on the accessibility bus: {caption: frame}."""
+    import pyatspi
+
+    return {f.name: f for f in app if f is not None and f.getRole() == pyatspi.ROLE_FRAME}
+
+
 def _accessible_places(pid):
     """The places of the controls of the program pid on the accessibility bus,
     in its windows' client areas, in the units the bus tells them; and the
@@ -344,12 +402,10 @@ def _accessible_places(pid):
     there."""
     import pyatspi  # only where a check finds controls: it needs the bus
 
-    apps = [a for a in pyatspi.Registry.getDesktop(0)
-            if a is not None and a.get_process_id() == pid]
+    apps = _applications(pid)
     if len(apps) != 1:
         return None
-    frames = {f.name: f for f in apps[0]
-              if f is not None and f.getRole() == pyatspi.ROLE_FRAME}
+    frames = _frames(apps[0])
     if not all(c in frames for c in CAPTIONS):
         return None
 
@@ -389,12 +445,7 @@ def list_lengths(pid):
     screen reader: {caption: count}."""
     import pyatspi
 
-    apps = [a for a in pyatspi.Registry.getDesktop(0)
-            if a is not None and a.get_process_id() == pid]
-    if len(apps) != 1:
-        raise Failure(f"{len(apps)} applications of process {pid} on the accessibility bus")
-    frames = {f.name: f for f in apps[0]
-              if f is not None and f.getRole() == pyatspi.ROLE_FRAME}
+    frames = _frames(_application(pid))
 
     def length(node):
         for child in node:
@@ -414,11 +465,6 @@ def label_text(pid, caption, prefix):
     as the program tells a screen reader now; None where there is none."""
     import pyatspi
 
-    apps = [a for a in pyatspi.Registry.getDesktop(0)
-            if a is not None and a.get_process_id() == pid]
-    if len(apps) != 1:
-        raise Failure(f"{len(apps)} applications of process {pid} on the accessibility bus")
-
     def find(node):
         for child in node:
             if child is None:
@@ -429,10 +475,8 @@ def label_text(pid, caption, prefix):
             if found is not None:
                 return found
         return None
-    for frame in apps[0]:
-        if frame is not None and frame.getRole() == pyatspi.ROLE_FRAME and frame.name == caption:
-            return find(frame)
-    return None
+    frame = _frames(_application(pid)).get(caption)
+    return find(frame) if frame is not None else None
 
 
 def controls(program, timeout=TIMEOUT):
@@ -464,7 +508,7 @@ def locate(exe, **env):
 
 def screen_env():
     """The environment that reaches the screen the user sees: in a Wayland
-    session (tests/xsession with weston) the display weston draws on, since
+    session (tests/support/xsession with weston) the display weston draws on, since
     Xwayland's own root window holds no image."""
     display = os.environ.get("THREADS_OUTER_DISPLAY")
     return dict(os.environ, DISPLAY=display) if display else None

@@ -5,7 +5,7 @@ stopped with Esc in "Thread C". Orca is started after the program, with the
 session's accessibility status off until then, as when a user starts the
 screen reader with its key. What Orca spoke is read from its debug file.
 
-Usage: tests/xsession python3 tests/a11y_orca.py THREADS
+Usage: tests/support/xsession python3 tests/e2e/a11y_orca.py THREADS
 
 Needs Debian's orca, speech-dispatcher, at-spi2-core and xdotool.
 """
@@ -46,31 +46,20 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     # The accessibility bus runs, as on a desktop, with no screen reader yet.
-    orca_session.set_status(False)
-    program = subprocess.Popen([sys.argv[1]], env=orca_session.program_env(),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     check = Check()
-    try:
-        subprocess.run(["xdotool", "search", "--sync", "--name", "^Threads$"], check=True,
-                       stdout=subprocess.DEVNULL, timeout=20)
-        time.sleep(1)  # the program settled with nobody listening
-        orca_session.set_status(True)
-        with orca_session.Orca() as orca:
-            wait_for("Orca to start", orca.ready, 60)
-            run(orca, check)
-    except Failure as failure:
-        check.failed += 1
-        print(f"FAIL: {failure}", flush=True)
-    finally:
-        program.terminate()
+    with orca_session.started_program(sys.argv[1], reader_on=False, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL) as program:
         try:
-            program.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-            program.wait()
-        if program.returncode not in (0, -15):
+            orca_session.reader_on_later()
+            with orca_session.Orca() as orca:
+                wait_for("Orca to start", orca.ready, 60)
+                run(orca, check)
+        except Failure as failure:
             check.failed += 1
-            print(f"FAIL: the program ended with code {program.returncode}", flush=True)
+            print(f"FAIL: {failure}", flush=True)
+    if program.returncode not in (0, -15):
+        check.failed += 1
+        print(f"FAIL: the program ended with code {program.returncode}", flush=True)
     print(f"a11y_orca: {'failed' if check.failed else 'passed'}", flush=True)
     return 1 if check.failed else 0
 

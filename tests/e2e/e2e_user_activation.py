@@ -8,7 +8,7 @@ click does nothing else. Start's own activation of "Thread C" must give way, wha
 took or how late it comes: also where the program is too busy to handle the
 key before the user has activated another program's window.
 
-Usage: tests/xsession /usr/bin/python3 tests/e2e_user_activation.py THREADS
+Usage: tests/support/xsession /usr/bin/python3 tests/e2e/e2e_user_activation.py THREADS
 
 Prints one line "activation: {...}" with each try's result. Where the
 session tells the manager's log (THREADS_WM_LOG), it must hold no complaint
@@ -24,9 +24,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (START_NAME, Program, click, client, controls,  # noqa: E402
-                       run_checks, wait_for, xdotool)
-from e2e_window import WINDOWS, check, visible_window  # noqa: E402
+from e2e_tools import (START_NAME, Program, all_windows, check, click, client,  # noqa: E402
+                       controls, run_checks, visible_window, wait_for, xdotool)
 from e2e_row import active  # noqa: E402
 
 def press_start_on_bus(pid):
@@ -82,7 +81,7 @@ def click_into(window, point):
 
 
 def manager_complaints():
-    """The lines of the manager's log (tests/xsession tells where it is) that
+    """The lines of the manager's log (tests/support/xsession tells where it is) that
     call a client buggy: mutter's for a request without a time."""
     path = os.environ.get("THREADS_WM_LOG")
     if not path or not os.path.exists(path):
@@ -93,13 +92,10 @@ def manager_complaints():
 
 def main():
     exe = sys.argv[1]
-    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/xsession")
+    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/support/xsession")
     tries = []
     with Program(exe, accessible=True) as program:
-        captions = [c for c, _, _ in WINDOWS]
-        windows = wait_for("all four windows", lambda: (
-            lambda found: found if all(found.values()) else None)(
-                {c: visible_window(c) for c in captions}))
+        windows = all_windows()
         control = windows["Threads"]
         found = controls(program)
         # On the label that shows N: a click there changes nothing.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The real program where the system runs short, under tests/xsession.
+"""The real program where the system runs short, under tests/support/xsession.
 
 At start-up each shortage must end the program at once with exit code 1 (no
 signal, no hang) and one line on stderr that says what is missing:

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Runs the real program under tests/keeper_wm, a manager that treats X
+"""Runs the real program under tests/support/keeper_wm, a manager that treats X
 windows as sway's does: it focuses and shows active each window it maps,
 carries out no activation a program asks for, and lets a focus a program sets
 stand in X while it keeps showing its own choice active (where sway keeps
@@ -8,7 +8,7 @@ shows active: once start-up has settled, the X input focus is on that window
 ("Thread C", the last one mapped), and "+" steps N only if that is the
 control window.
 
-Usage: THREADS_WM=keeper_wm tests/xsession /usr/bin/python3 tests/e2e_keeper.py THREADS
+Usage: THREADS_WM=keeper_wm tests/support/xsession /usr/bin/python3 tests/e2e/e2e_keeper.py THREADS
 """
 
 import os
@@ -17,8 +17,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import Failure, Program, controls, run_checks, wait_for  # noqa: E402
-from e2e_window import WINDOWS, check, run, visible_window  # noqa: E402
+from e2e_tools import (Failure, Program, all_windows, check, controls, run,  # noqa: E402
+                       run_checks, wait_for)
 from e2e_row import active, check_keys_follow_active  # noqa: E402
 
 
@@ -32,12 +32,9 @@ def focused():
 
 def main():
     exe = sys.argv[1]
-    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/xsession")
+    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/support/xsession")
     with Program(exe, accessible=True) as program:
-        captions = [c for c, _, _ in WINDOWS]
-        windows = wait_for("all four windows", lambda: (
-            lambda found: found if all(found.values()) else None)(
-                {c: visible_window(c) for c in captions}))
+        windows = all_windows()
         found = controls(program)
         # The program asks for the control window, gives up after its bound
         # and tries again once the frames are known: start-up has settled

@@ -2,7 +2,7 @@
 // the form tst_frameprobe's table reads, and the frame they find in it:
 //   record_frame WINDOW   (the id as xdotool prints it, on $DISPLAY)
 // For recording a new window manager's frame: start the program under it
-// with tests/xsession and THREADS_WM=…, let the row settle, and record each
+// with tests/support/xsession and THREADS_WM=…, let the row settle, and record each
 // window (xdotool search --name '^Threads$').
 
 #include "x11/FrameReader.h"

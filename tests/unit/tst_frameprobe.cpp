@@ -34,7 +34,7 @@ QList<uint8_t> Runs(const QString &text)
     return line;
 }
 
-// The replies as tests/record_frame prints them.
+// The replies as tests/support/record_frame prints them.
 FrameReplies Parse(const QString &recorded)
 {
     FrameReplies r;
@@ -64,7 +64,7 @@ FrameReplies Parse(const QString &recorded)
     return r;
 }
 
-// Replies recorded with tests/record_frame from the program's control window
+// Replies recorded with tests/support/record_frame from the program's control window
 // (and the narrower last result window, "Thread C"), the row settled, under
 // each manager on a 1280x800 screen.
 const char Openbox[] = "viewable=1 extents=1,1,20,1 reparented=0 read=0";

@@ -11,7 +11,7 @@ nothing on stderr but Qt's start-up notes; in the AddressSanitizer build that
 includes LeakSanitizer's check at exit, so the session must leave no leak
 behind (apart from the library-internal ones in tests/sanitizers/lsan.supp).
 
-Usage: e2e_session.py THREADS_EXECUTABLE (under tests/xsession)
+Usage: e2e_session.py THREADS_EXECUTABLE (under tests/support/xsession)
 Environment: THREADS_SESSION_RUN_MS, the time a run may take to show its
 lines (default 5000; a run of 5 elements at T = 100 takes about 0.6 s).
 """

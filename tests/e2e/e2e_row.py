@@ -13,14 +13,14 @@ asks for (weston's), the keys must go to the window it shows active, and the
 runs are started with clicks; under one that tells no active window (twm), the
 active window is the one with the keyboard focus.
 
-Usage: tests/xsession /usr/bin/python3 tests/e2e_row.py THREADS [SCREENSHOT]
+Usage: tests/support/xsession /usr/bin/python3 tests/e2e/e2e_row.py THREADS [SCREENSHOT]
 
 Where the designed place and the row do not fit the screen's work area (a
 small screen, a scaled one), every frame must lie inside it, in order, tops
 level. With E2E_ROW_RESTART set, the manager (openbox) is restarted during the
 first run and the row must stay in line, where it stood; then once more after
 the user has moved a window, which must stay where the user put it. Under a manager that
-comes after the program (tests/xsession with THREADS_WM_DELAY) the row is
+comes after the program (tests/support/xsession with THREADS_WM_DELAY) the row is
 judged once the manager has framed the windows: lined up again by the new
 frames, where designed, the control window active.
 
@@ -37,10 +37,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (Failure, Program, click, client, controls, frame_extents, grab,  # noqa: E402
-                       label_text, list_lengths, outer, prop, run_checks, screen_env, text_lines,
+from e2e_tools import (CONTROL_PLACE, N, WINDOWS, Failure, Program, all_windows,  # noqa: E402
+                       check, click, client, controls, frame_extents, grab, label_text,
+                       list_lengths, outer, prop, run, run_checks, screen_env, text_lines,
                        wait_for, window_info)
-from e2e_window import N, WINDOWS, check, run, visible_window  # noqa: E402
 
 
 @functools.cache
@@ -241,10 +241,6 @@ def work_area():
     return (0, 0, int(geometry["WIDTH"]), int(geometry["HEIGHT"]))
 
 
-# The control window's outer corner as designed, in device-independent pixels.
-DESIGNED_PLACE = (372, 416)
-
-
 def check_row(frames, area, scale, figures):
     """The row as a user sees it: where the designed place and the row fit the
     work area, there, the frames touching; where not, every frame inside the
@@ -257,7 +253,7 @@ def check_row(frames, area, scale, figures):
     width = sum(f[2] for f in frames)
     height = max(f[3] for f in frames)
     ax, ay, aw, ah = area
-    designed = tuple(round(v * scale) for v in DESIGNED_PLACE)
+    designed = tuple(round(v * scale) for v in CONTROL_PLACE)
     fits = designed[0] + width <= ax + aw and designed[1] + height <= ay + ah
     figures["row_fits_as_designed"] = fits
     check(figures["tops_level"], f"tops not level: {frames}")
@@ -313,7 +309,7 @@ def lines_on_screen(window, rect, scale):
 def main():
     exe = sys.argv[1]
     screenshot = sys.argv[2] if len(sys.argv) > 2 else None
-    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/xsession")
+    check(os.environ.get("DISPLAY"), "no DISPLAY: run under tests/support/xsession")
     figures = {"wm": os.environ.get("THREADS_WM", "openbox"),
                "compositor": os.environ.get("THREADS_COMPOSITOR", "")}
     spy = ActivationSpy()
@@ -330,9 +326,7 @@ def main():
 
 def check_run(program, figures, began, screenshot, spy):
     captions = [c for c, _, _ in WINDOWS]
-    windows = wait_for("all four windows", lambda: (
-        lambda found: found if all(found.values()) else None)(
-            {c: visible_window(c) for c in captions}))
+    windows = all_windows()
     up = time.monotonic()
     figures["up_s"] = round(up - began, 2)
     ids = [windows[c] for c in captions]
@@ -356,7 +350,7 @@ def check_run(program, figures, began, screenshot, spy):
     # The screen's scale, from the control window's width as designed.
     scale = client(ids[0])[2] / WINDOWS[0][1]
     figures["scale"] = round(scale, 2)
-    # A session's dpi (tests/xsession's THREADS_SCALE) scales the program as
+    # A session's dpi (tests/support/xsession's THREADS_SCALE) scales the program as
     # QT_SCALE_FACTOR does, the two multiplied.
     if os.environ.get("THREADS_SCALE"):
         expected = int(os.environ["THREADS_SCALE"]) / 96 * float(
@@ -385,8 +379,9 @@ def check_run(program, figures, began, screenshot, spy):
           f'"{figures["active_at_start"]}" rather than the control window is active')
     check(once or figures["wm"] in FOCUSES_ON_MAP | REFUSES_ACTIVATION,
           f"a window activated twice at start-up: {figures['activations_at_start']}")
-    # A few hundred milliseconds, not one wait on the manager for each window
-    # (0.9 to 1.2 s under herbstluftwm before); loose for a loaded machine.
+    # A few hundred milliseconds: the program does not wait on the manager
+    # for each window in turn, which takes about a second under herbstluftwm
+    # and fails here. The bound is loose for a loaded machine.
     check(figures.get("control_active_s", 0) < 0.75,
           f"the control window active only {figures.get('control_active_s')} s after the "
           "windows appeared")

@@ -1,5 +1,5 @@
 """Runs Debian's Orca screen reader headless beside the program under test, on
-the X display and the session bus of tests/xsession, and reads what it spoke.
+the X display and the session bus of tests/support/xsession, and reads what it spoke.
 
 Orca speaks through speech-dispatcher with its dummy output module (no audio
 device needed), in a home of its own: fresh settings, as for a new user. What
@@ -11,6 +11,7 @@ The session's accessibility status is set as a desktop sets it when its screen
 reader is on (org.a11y.Status IsEnabled and ScreenReaderEnabled), and the
 program is started with no Qt variable of its own."""
 
+import contextlib
 import gettext
 import os
 import re
@@ -46,6 +47,17 @@ def now():
     return lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec + (t % 1)
 
 
+def end(proc, grace):
+    """Ends a process we started: SIGTERM, SIGKILL after grace seconds; waits
+    for it, so that its returncode tells how it ended."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def set_status(enabled):
     """Turns the session's accessibility on or off as a desktop does: the bus
     of org.a11y.Bus is started if need be, and both properties are set."""
@@ -55,6 +67,31 @@ def set_status(enabled):
                         "--object-path", "/org/a11y/bus", "--method",
                         "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", prop,
                         f"<{value}>"], check=True, stdout=subprocess.DEVNULL, timeout=20)
+
+
+@contextlib.contextmanager
+def started_program(exe, reader_on, **popen):
+    """The program started as a desktop starts it, the session's accessibility
+    status told first: a screen reader on (reader_on), or none yet. Yields its
+    process; on leaving, ends it (SIGTERM, SIGKILL after 10 s) and waits for
+    it, so that its returncode tells how it ended. popen: Popen's own
+    arguments (where its output goes)."""
+    set_status(reader_on)
+    program = subprocess.Popen([exe], env=program_env(), **popen)
+    try:
+        yield program
+    finally:
+        end(program, 10)
+
+
+def reader_on_later():
+    """Turns the session's screen reader on as a user does once the program
+    runs: after its control window is up and it has had a second to settle
+    with nobody listening."""
+    subprocess.run(["xdotool", "search", "--sync", "--name", "^Threads$"], check=True,
+                   stdout=subprocess.DEVNULL, timeout=e2e_tools.TIMEOUT)
+    time.sleep(1)
+    set_status(True)
 
 
 def other_orcas():
@@ -121,12 +158,7 @@ class Orca:
     def stop(self):
         for proc in (self.proc, self.speechd):
             if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+                end(proc, 5)
         self.log.close()
         if os.environ.get("THREADS_KEEP_ORCA"):
             print(f"orca: home kept in {self.home}", flush=True)

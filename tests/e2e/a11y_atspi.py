@@ -3,7 +3,7 @@
 screen reader does, and changes the settings and starts a run that way; checks
 what the program announces (notifications) and when.
 
-Usage: tests/xsession python3 tests/a11y_atspi.py THREADS [--late]
+Usage: tests/support/xsession python3 tests/e2e/a11y_atspi.py THREADS [--late]
 
 Needs Debian's at-spi2-core and python3-pyatspi. The program runs with no Qt
 variable of its own, and the session's accessibility status is turned on as a
@@ -103,26 +103,15 @@ def main():
         return 2
     # The accessibility bus runs, as on a desktop; the status says whether a
     # screen reader is on.
-    orca_session.set_status(not late)
-    program = subprocess.Popen([args[0]], env=orca_session.program_env())
     check = Check()
     try:
-        if late:
-            subprocess.run(["xdotool", "search", "--sync", "--name", "^Threads$"], check=True,
-                           stdout=subprocess.DEVNULL, timeout=TIMEOUT)
-            time.sleep(1)  # the program settled with nobody listening
-            orca_session.set_status(True)
-        run(program, check)
+        with orca_session.started_program(args[0], reader_on=not late) as program:
+            if late:
+                orca_session.reader_on_later()
+            run(program, check)
     except Failure as failure:
         check.failed += 1
         print(f"FAIL: {failure}", flush=True)
-    finally:
-        program.terminate()
-        try:
-            program.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-            program.wait()
     print(f"a11y: {check.passed} passed, {check.failed} failed", flush=True)
     return 1 if check.failed else 0
 
