@@ -6,6 +6,7 @@
 #include "WindowSystem.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWidget>
 
@@ -187,12 +188,7 @@ void RowArranger::LineUp(const QList<TForm *> &row, std::function<void()> settle
 {
     if (row.isEmpty())
         return;
-    // The estimate: each form's outer corner at the right edge of the one
-    // before, by the frames known or expected so far.
-    for (qsizetype i = 1; i < row.size(); ++i) {
-        row[i]->SetTop(row[0]->Top());
-        row[i]->SetLeft(row[i - 1]->Left() + row[i - 1]->Width());
-    }
+    LineUpByEstimate(row);
     WhenFramed(row, [row, settled = std::move(settled)] {
         PlaceByRealFrames(row, std::nullopt);
         if (settled)
@@ -201,16 +197,49 @@ void RowArranger::LineUp(const QList<TForm *> &row, std::function<void()> settle
     });
 }
 
+void RowArranger::LineUpByEstimate(const QList<TForm *> &row)
+{
+    for (qsizetype i = 1; i < row.size(); ++i) {
+        row[i]->SetTop(row[0]->Top());
+        row[i]->SetLeft(row[i - 1]->Left() + row[i - 1]->Width());
+    }
+}
+
 void RowArranger::WhenFramed(const QList<TForm *> &forms, std::function<void()> handler)
 {
     if (forms.isEmpty())
         return;
-    new RowArranger(forms, std::move(handler));
+    new RowArranger(forms, std::move(handler), nullptr);
 }
 
-RowArranger::RowArranger(const QList<TForm *> &forms, std::function<void()> handler)
+void RowArranger::RunShowHandler(TForm *form, std::function<void()> handler)
+{
+    if (WindowSystem::ExpectedFrame(form->Widget()) || !WindowSystem::CanPlaceWindows()) {
+        RunAsShowHandler(form, handler);
+        return;
+    }
+    form->m_show.m_stage = ShowState::Stage::AwaitingFrame;
+    new RowArranger({form}, std::move(handler), form);
+}
+
+void RowArranger::RunAsShowHandler(TForm *form, const std::function<void()> &handler)
+{
+    form->m_show.m_stage = ShowState::Stage::RunningHandler;
+    const auto shown = qScopeGuard([form] { form->m_show.m_stage = ShowState::Stage::Shown; });
+    RunHandler(handler);
+}
+
+void RowArranger::ActivateWhenShown(TForm *form)
+{
+    if (form->m_show.AwaitingFrame())
+        form->m_show.m_activateWhenShown = true;
+    else
+        WindowSystem::Activate(form->Widget());
+}
+
+RowArranger::RowArranger(const QList<TForm *> &forms, std::function<void()> handler, TForm *showing)
     : QObject(forms.first()->Widget()), m_forms(forms), m_handler(std::move(handler)),
-      m_interval(FirstInterval)
+      m_showing(showing), m_interval(FirstInterval)
 {
     m_seen.resize(forms.size());
     m_next.setSingleShot(true);
@@ -238,14 +267,25 @@ void RowArranger::Look()
 {
     m_lastLook.restart();
     bool all = true;
+    // The showing form's place as seen, taken once its handler has run.
+    std::optional<WindowPlace> seenShowing;
     for (qsizetype i = 0; i < m_forms.size(); ++i) {
         TForm *form = m_forms[i];
         const std::optional<QRect> outer
                 = form->Visible() ? WindowSystem::ActualOuter(form->Widget()) : std::nullopt;
-        if (outer && outer == m_seen[i])
-            form->SeenFramed(*outer, WindowSystem::ActualFrame(form->Widget()));
-        else
+        if (outer && outer == m_seen[i]) {
+            const std::optional<QMargins> frame = WindowSystem::ActualFrame(form->Widget());
+            const QRect geometry = form->Widget()->geometry();
+            if (form == m_showing) {
+                form->m_place = form->m_place.WithFrame(frame);
+                seenShowing
+                        = WindowPlace::OnScreen(*outer, frame, WindowPlace::Source::Seen, geometry);
+            } else {
+                form->SeenFramed(*outer, frame, geometry);
+            }
+        } else {
             all = false;
+        }
         m_seen[i] = outer;
     }
     if (!all && m_started.elapsed() < Bound) {
@@ -257,7 +297,16 @@ void RowArranger::Look()
     // Runs once, whatever its handler does to the forms.
     const std::function<void()> handler = std::exchange(m_handler, nullptr);
     deleteLater();
-    RunHandler(handler);
+    if (!m_showing) {
+        RunHandler(handler);
+        return;
+    }
+    TForm *form = m_showing;
+    RunAsShowHandler(form, handler);
+    if (seenShowing)
+        form->m_place = *seenShowing;
+    if (std::exchange(form->m_show.m_activateWhenShown, false))
+        WindowSystem::Activate(form->Widget());
 }
 
 void RowArranger::PlaceByRealFrames(const QList<TForm *> &row, std::optional<QPoint> corner)
@@ -269,10 +318,7 @@ void RowArranger::PlaceByRealFrames(const QList<TForm *> &row, std::optional<QPo
         const std::optional<QRect> outer = WindowSystem::ActualOuter(form->Widget());
         if (!outer) {
             // A form not framed in time: the row by the frames known so far.
-            for (qsizetype i = 1; i < row.size(); ++i) {
-                row[i]->SetTop(row[0]->Top());
-                row[i]->SetLeft(row[i - 1]->Left() + row[i - 1]->Width());
-            }
+            LineUpByEstimate(row);
             return;
         }
         outers.append(*outer);
