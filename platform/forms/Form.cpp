@@ -40,8 +40,8 @@ TForm::TForm(const QString &name, const QString &caption, int left, int top, int
     // The first form, the main one, asks now, so that the answer is in by the
     // time the windows are placed; the others take the same frame as their
     // estimate. Their native windows are made only when shown, where they were
-    // placed: some managers (weston's) take a window's place only from its
-    // creation.
+    // placed: a manager may take a window's place only from its creation
+    // (e.g. weston's).
     if (Forms().size() == 1)
         WindowSystem::RequestFrame(this);
 }
@@ -243,8 +243,8 @@ void TForm::keyPressEvent(QKeyEvent *event)
     // Alt+F4 closes the window as its title-bar button does. Window managers
     // bind the key themselves, and it then never reaches a window; it comes
     // here where the manager let it through: one that does not bind it, or
-    // one whose binding did not hold at that moment (openbox takes up all its
-    // key grabs again whenever the keyboard map changes, and a key pressed
+    // one whose binding did not hold at that moment (a manager may take up
+    // all its key grabs again, e.g. openbox, whenever the keyboard map changes, and a key pressed
     // meanwhile goes to the focused window). Held down, it closes only once.
     if (event->key() == Qt::Key_F4
         && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {

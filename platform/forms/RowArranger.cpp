@@ -103,7 +103,7 @@ private:
 
     // Whether the row stands in the frames remembered, of the manager
     // remembered: a manager that sets a window's frame extents again as it
-    // moves it (openbox) has not changed.
+    // moves it (e.g. openbox) has not changed.
     bool SameFrames(const QList<TForm *> &row) const
     {
         if (WindowSystem::ManagerIdentity(row.first()->Widget()) != m_manager)

@@ -245,7 +245,10 @@ std::optional<QMargins> WindowSystem::ActualFrame(QWidget *window)
         return std::nullopt;
     const x11::FrameReplies replies = x11::ReadFrame(*x, Native(window));
     std::optional<QMargins> frame = x11::FrameProbe::Frame(replies);
-    if (frame && replies.extents.isEmpty() && replies.reparented && replies.top.depth == 32) {
+    // Where the frame is drawn in a translucent window and no extents are
+    // told, it may be seen while being drawn again: the fullest seen counts.
+    if (frame && replies.extents.isEmpty()
+        && x11::FrameProbe::FramingOf(replies) == x11::FrameProbe::Framing::TranslucentWindow) {
         FrameRecord *record = FrameRecord::Of(window, true);
         if (record->drawn != replies.topWindow) {
             record->drawn = replies.topWindow;

@@ -101,8 +101,8 @@ public:
     static void Activate(QWidget *window);
 
     // Marks the top-level window as no longer translucent: full opacity is
-    // written, not the property deleted. Some compositors (Enlightenment's)
-    // keep the last translucent value of a window whose property is deleted,
+    // written, not the property deleted. A compositor may keep (e.g.
+    // Enlightenment's) the last translucent value of a window whose property is deleted,
     // and a window faded in from 0 then stays invisible; every compositor
     // draws a window of full opacity as an opaque one.
     static void ClearOpacity(QWidget *window);
