@@ -244,8 +244,9 @@ void TForm::keyPressEvent(QKeyEvent *event)
     // bind the key themselves, and it then never reaches a window; it comes
     // here where the manager let it through: one that does not bind it, or
     // one whose binding did not hold at that moment (a manager may take up
-    // all its key grabs again, e.g. openbox, whenever the keyboard map changes, and a key pressed
-    // meanwhile goes to the focused window). Held down, it closes only once.
+    // all its key grabs again whenever the keyboard map changes, e.g.
+    // openbox, and a key pressed meanwhile goes to the focused window). Held
+    // down, it closes only once.
     if (event->key() == Qt::Key_F4
         && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
         if (!event->isAutoRepeat())

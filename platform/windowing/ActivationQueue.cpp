@@ -192,11 +192,10 @@ void ActivationQueue::Next()
 // that the user is working in it, the request is made again as one that
 // carries out a user's action (source 2: a manager may ignore an
 // application's request and keep showing the window it activated last, e.g.
-// evilwm), and the focus is
-// moved to the awaited window, as a client that has the focus may do: a
-// manager that allows it lets it stand; one that refuses (e.g. weston's,
-// which gives every such focus back) sends the focus where it wants it, and Qt follows
-// that. Either way Qt's active window is the one that gets the keys. Not
+// evilwm), and the focus is moved to the awaited window, as a client that has
+// the focus may do: a manager that allows it lets it stand; one that refuses
+// (e.g. weston's, which gives every such focus back) sends the focus where it
+// wants it, and Qt follows that. Either way Qt's active window is the one that gets the keys. Not
 // where the user has activated another window meanwhile.
 void ActivationQueue::Refused()
 {

@@ -101,10 +101,10 @@ public:
     static void Activate(QWidget *window);
 
     // Marks the top-level window as no longer translucent: full opacity is
-    // written, not the property deleted. A compositor may keep (e.g.
-    // Enlightenment's) the last translucent value of a window whose property is deleted,
-    // and a window faded in from 0 then stays invisible; every compositor
-    // draws a window of full opacity as an opaque one.
+    // written, not the property deleted. A compositor may keep the last
+    // translucent value of a window whose property is deleted (e.g.
+    // Enlightenment's), and a window faded in from 0 then stays invisible;
+    // every compositor draws a window of full opacity as an opaque one.
     static void ClearOpacity(QWidget *window);
 
     // Whether the key press with this native scan code and timestamp (as Qt
