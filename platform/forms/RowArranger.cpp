@@ -3,6 +3,7 @@
 #include "Form.h"
 #include "FormEvents.h"
 #include "RowFit.h"
+#include "RowMemory.h"
 #include "WindowSystem.h"
 
 #include <QPointer>
@@ -75,6 +76,20 @@ private:
         return row;
     }
 
+    // The row as the window system shows it now (round trips).
+    static RowMemory::Row Now(const QList<TForm *> &row)
+    {
+        RowMemory::Row now;
+        now.manager = WindowSystem::ManagerIdentity(row.first()->Widget());
+        for (TForm *form : row) {
+            QWidget *window = form->Widget();
+            now.windows.append({form->Visible() ? WindowSystem::ActualOuter(window) : std::nullopt,
+                                WindowSystem::ActualFrame(window),
+                                WindowSystem::FrameIdentity(window)});
+        }
+        return now;
+    }
+
     // Where the row stands now, once it stands still: what a later change is
     // judged against.
     void Remember()
@@ -89,31 +104,8 @@ private:
             m_arranging = false;
             if (Row().isEmpty())
                 return;
-            m_manager = WindowSystem::ManagerIdentity(row.first()->Widget());
-            m_places.clear();
-            m_frames.clear();
-            m_holders.clear();
-            for (TForm *form : row) {
-                m_places.append(WindowSystem::ActualOuter(form->Widget()));
-                m_frames.append(WindowSystem::ActualFrame(form->Widget()));
-                m_holders.append(WindowSystem::FrameIdentity(form->Widget()));
-            }
+            m_memory.Remember(Now(row));
         });
-    }
-
-    // Whether the row stands in the frames remembered, of the manager
-    // remembered: a manager that sets a window's frame extents again as it
-    // moves it (e.g. openbox) has not changed.
-    bool SameFrames(const QList<TForm *> &row) const
-    {
-        if (WindowSystem::ManagerIdentity(row.first()->Widget()) != m_manager)
-            return false;
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (WindowSystem::FrameIdentity(row[i]->Widget()) != m_holders.value(i)
-                || WindowSystem::ActualFrame(row[i]->Widget()) != m_frames.value(i))
-                return false;
-        }
-        return true;
     }
 
     static bool AllShown(const QList<TForm *> &row)
@@ -131,7 +123,7 @@ private:
             return;
         }
         const QList<TForm *> row = Row();
-        if (row.isEmpty() || m_places.isEmpty() || !m_places.first() || !AllShown(row))
+        if (row.isEmpty() || !m_memory.Kept() || !AllShown(row))
             return;
         m_arranging = true;
         RowArranger::WhenFramed(row, [this, self = QPointer<RowKeeper>(this), row] {
@@ -140,11 +132,12 @@ private:
             m_arranging = false;
             if (Row().isEmpty())
                 return;
-            if (SameFrames(row)) {
-                LookForUserMove();
+            const std::optional<QPoint> corner = m_memory.LineUpAgainAt(Now(row));
+            if (!corner) {
+                StopWhereUserMoved();
                 return;
             }
-            RowArranger::PlaceByRealFrames(row, m_places.first()->topLeft());
+            RowArranger::PlaceByRealFrames(row, *corner);
             RunHandler(m_settled);
             Remember();
         });
@@ -155,29 +148,23 @@ private:
     void LookForUserMove()
     {
         const QList<TForm *> row = Row();
-        if (row.isEmpty() || m_arranging || m_places.isEmpty())
+        if (row.isEmpty() || m_arranging)
             return;
-        if (!SameFrames(row))
-            return;
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (!row[i]->Visible() || !m_places.value(i))
-                continue;
-            const std::optional<QRect> outer = WindowSystem::ActualOuter(row[i]->Widget());
-            if (outer && outer->topLeft() != m_places.value(i)->topLeft()) {
-                deleteLater();
-                return;
-            }
-        }
+        m_memory.FramesMoved(Now(row));
+        StopWhereUserMoved();
+    }
+
+    // A user's move is never undone: the row is no longer kept.
+    void StopWhereUserMoved()
+    {
+        if (m_memory.UserMoved())
+            deleteLater();
     }
 
     QList<QPointer<QWidget>> m_row;
     std::function<void()> m_settled;
-    // As the row stood once it stood still: the manager, and each form's
-    // outer rectangle and frame (device pixels) and the window holding it.
-    std::optional<quint32> m_manager;
-    QList<std::optional<QRect>> m_places;
-    QList<std::optional<QMargins>> m_frames;
-    QList<std::optional<quint32>> m_holders;
+    // As the row stood once it stood still.
+    RowMemory m_memory;
     // A wait for the row to stand still is under way.
     bool m_arranging = false;
     QTimer m_managerQuiet;
