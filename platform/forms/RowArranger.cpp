@@ -312,10 +312,9 @@ void RowArranger::PlaceByRealFrames(const QList<TForm *> &row, std::optional<QPo
     }
     // Inside the work area of the first form's screen, in device pixels.
     QWidget *first = row[0]->Widget();
-    const qreal ratio = first->devicePixelRatioF();
-    const QRect available = first->screen()->availableGeometry();
-    const QRect area((QPointF(available.topLeft()) * ratio).toPoint(),
-                     (QSizeF(available.size()) * ratio).toSize());
+    const QRect area
+            = RowFit::DeviceArea(first->screen()->availableGeometry(), first->devicePixelRatioF(),
+                                 WindowSystem::ScreenArea(first));
     QList<QSize> sizes;
     for (const QRect &outer : outers)
         sizes.append(outer.size());

@@ -314,6 +314,16 @@ std::optional<quint32> WindowSystem::FrameIdentity(QWidget *window)
     return top ? std::optional<quint32>(top) : std::nullopt;
 }
 
+std::optional<QRect> WindowSystem::ScreenArea(QWidget *window)
+{
+    Connection *x = X11();
+    const quint32 id = Existing(window);
+    if (!x || !id)
+        return std::nullopt;
+    const quint32 root = x->Root(id);
+    return root ? WindowPlacer(*x).ClientInRoot(root) : std::nullopt;
+}
+
 void WindowSystem::MoveFrameTo(QWidget *window, QPoint outer)
 {
     Connection *x = X11();

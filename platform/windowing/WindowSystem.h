@@ -88,6 +88,11 @@ public:
     // not there.
     static std::optional<quint32> FrameIdentity(QWidget *window);
 
+    // The whole screen the window stands on, in device pixels, as the window
+    // system tells it (X11: its root window); empty elsewhere, or where the
+    // window does not exist yet.
+    static std::optional<QRect> ScreenArea(QWidget *window);
+
     // Moves the shown window so that the outer corner of its frame stands at
     // outer. Asynchronous: the window manager carries it out.
     static void MoveFrameTo(QWidget *window, QPoint outer);
