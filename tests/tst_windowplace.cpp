@@ -44,6 +44,11 @@ void tst_WindowPlace::askedCornerComesBack()
                                      .arg(place.LogicalCorner(ratio).y())));
         QCOMPARE(place.Frame(), std::optional<QMargins>(frame));
     }
+    // Asked on one screen, read before the window is shown on one of
+    // another scale: as asked.
+    const WindowPlace asked
+            = WindowPlace::FromLogical(QPoint(372, 416), ratio, WindowPlace::Source::Asked);
+    QCOMPARE(asked.LogicalCorner(ratio == 1.0 ? 2.0 : 1.0), QPoint(372, 416));
 }
 
 void tst_WindowPlace::seenPlaceReadAtTheScale_data()

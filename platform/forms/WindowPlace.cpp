@@ -11,6 +11,7 @@ WindowPlace WindowPlace::FromLogical(QPoint corner, qreal ratio, Source source,
     place.m_outer = QRect((QPointF(corner) * ratio).toPoint(), QSize());
     place.m_frame = frame;
     place.m_source = source;
+    place.m_askedAt = ratio;
     return place;
 }
 
@@ -34,7 +35,8 @@ bool WindowPlace::OutdatedBy(QRect qtGeometry) const
 
 QPoint WindowPlace::LogicalCorner(qreal ratio) const
 {
-    return (QPointF(m_outer.topLeft()) / ratio).toPoint();
+    const bool asked = m_source == Source::Designed || m_source == Source::Asked;
+    return (QPointF(m_outer.topLeft()) / (asked ? m_askedAt : ratio)).toPoint();
 }
 
 WindowPlace WindowPlace::WithFrame(std::optional<QMargins> frame) const

@@ -14,7 +14,9 @@ namespace platform_detail {
 // device-independent pixels are met only at the edge (FromLogical,
 // LogicalCorner), with the window's device pixel ratio, which must be 1 or
 // more: every logical point then comes back from its device pixel unchanged.
-// A value; any thread.
+// A place asked for in logical pixels reads back as asked even where the
+// window comes to another ratio before it is shown (a screen of another
+// scale). A value; any thread.
 class WindowPlace
 {
 public:
@@ -47,7 +49,8 @@ public:
     // Only a place on the screen (Placed, Seen) knows that geometry.
     bool OutdatedBy(QRect qtGeometry) const;
 
-    // The outer corner in device-independent pixels.
+    // The outer corner in device-independent pixels, at ratio; a place
+    // asked for (Designed, Asked) at the ratio it was asked at.
     QPoint LogicalCorner(qreal ratio) const;
 
     // The same place with the frame seen around it.
@@ -60,6 +63,8 @@ private:
     std::optional<QMargins> m_frame;
     Source m_source = Source::Designed;
     QRect m_qtGeometry;
+    // The ratio a place asked for was turned into device pixels at.
+    qreal m_askedAt = 1.0;
 };
 
 } // namespace platform_detail
