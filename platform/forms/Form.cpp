@@ -10,13 +10,10 @@
 #include <QFontDatabase>
 #include <QHideEvent>
 #include <QKeyEvent>
-#include <QScopeGuard>
 #include <QShowEvent>
 #include <QTimer>
 
-#include <memory>
-#include <utility>
-
+using platform_detail::WindowPlace;
 using platform_detail::WindowSystem;
 
 TForm::TForm(const QString &name, const QString &caption, int left, int top, int clientWidth,
@@ -28,8 +25,9 @@ TForm::TForm(const QString &name, const QString &caption, int left, int top, int
     setObjectName(name);
     setWindowTitle(caption);
     setFixedSize(clientWidth, clientHeight);
-    m_outer = QPoint(left, top);
-    move(m_outer);
+    m_place = WindowPlace::FromLogical(QPoint(left, top), devicePixelRatioF(),
+                                       WindowPlace::Source::Designed);
+    move(left, top);
     setFont(DesignedFont());
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -42,8 +40,8 @@ TForm::TForm(const QString &name, const QString &caption, int left, int top, int
     // The first form, the main one, asks now, so that the answer is in by the
     // time the windows are placed; the others take the same frame as their
     // estimate. Their native windows are made only when shown, where they were
-    // placed: some managers (weston's) take a window's place only from its
-    // creation.
+    // placed: a manager may take a window's place only from its creation
+    // (e.g. weston's).
     if (Forms().size() == 1)
         WindowSystem::RequestFrame(this);
 }
@@ -89,60 +87,58 @@ QFont TForm::DesignedFont()
 void TForm::Show()
 {
     show();
-    if (m_showing == Showing::AwaitingFrame)
-        m_activateWhenShown = true;
-    else
-        WindowSystem::Activate(this);
+    platform_detail::RowArranger::ActivateWhenShown(this);
 }
 
 int TForm::Left() const
 {
-    return Outer().x();
+    return Corner().x();
 }
 
 int TForm::Top() const
 {
-    return Outer().y();
+    return Corner().y();
 }
 
-QPoint TForm::Outer() const
+QPoint TForm::Corner() const
 {
-    // Once on the screen the window stands where the window manager put it.
-    // Before, and while the window is being shown, the position asked for is
-    // the one the window system gives the frame.
-    if (isVisible() && m_showing != Showing::RunningHandler)
-        return OuterOnScreen();
-    return m_outer;
-}
-
-QPoint TForm::OuterOnScreen() const
-{
-    // Where the window was last seen or placed, unless Qt has been told of a
-    // newer place since: some managers (weston's) never tell Qt where they
-    // put the window, and Qt's geometry is then the one asked.
-    if (m_seenOuter && geometry() == m_seenGeometry)
-        return (QPointF(m_seenOuter->topLeft()) / devicePixelRatioF()).toPoint();
-    if (m_realFrame) {
-        const QPointF corner = QPointF(geometry().topLeft())
-                - QPointF(m_realFrame->left(), m_realFrame->top()) / devicePixelRatioF();
+    const qreal ratio = devicePixelRatioF();
+    // Before the window is on the screen, and while its show handler runs,
+    // the place asked for is the one the window system gives the frame.
+    if (!isVisible() || m_show.RunningHandler())
+        return m_place.LogicalCorner(ratio);
+    // Once on the screen the window stands where the window manager put it:
+    // where it was last seen or placed, unless Qt has been told of a newer
+    // place since. Some managers never tell Qt where they put the window
+    // (e.g. weston's), and Qt's geometry is then the one asked.
+    if (!m_place.OutdatedBy(geometry()))
+        return m_place.LogicalCorner(ratio);
+    if (const std::optional<QMargins> frame = m_place.Frame()) {
+        const QPointF corner
+                = QPointF(geometry().topLeft()) - QPointF(frame->left(), frame->top()) / ratio;
         return corner.toPoint();
     }
     return frameGeometry().topLeft();
 }
 
-void TForm::SeenFramed(QRect outer, std::optional<QMargins> frame)
+void TForm::AskCorner(QPoint corner)
 {
-    m_realFrame = frame;
-    m_seenOuter = outer;
-    m_seenGeometry = geometry();
+    m_place = WindowPlace::FromLogical(corner, devicePixelRatioF(), WindowPlace::Source::Asked,
+                                       m_place.Frame());
+    if (WindowSystem::CanPlaceWindows())
+        move(corner);
+}
+
+void TForm::SeenFramed(QRect outer, std::optional<QMargins> frame, QRect qtGeometry)
+{
+    m_place = WindowPlace::OnScreen(outer, frame, WindowPlace::Source::Seen, qtGeometry);
 }
 
 void TForm::MoveOuterTo(QPoint corner, QSize outerSize)
 {
     WindowSystem::MoveFrameTo(this, corner);
-    m_outer = (QPointF(corner) / devicePixelRatioF()).toPoint();
-    m_seenOuter = QRect(corner, outerSize);
-    m_seenGeometry = geometry();
+    m_place = WindowPlace::OnScreen(QRect(corner, outerSize), m_place.Frame(),
+                                    WindowPlace::Source::Placed, geometry());
 }
 
 int TForm::Width() const
@@ -154,8 +150,8 @@ int TForm::Width() const
 QMarginsF TForm::Frame() const
 {
     const qreal ratio = devicePixelRatioF();
-    if (m_realFrame)
-        return QMarginsF(*m_realFrame) / ratio;
+    if (const std::optional<QMargins> frame = m_place.Frame())
+        return QMarginsF(*frame) / ratio;
     if (const std::optional<QMargins> told = WindowSystem::ExpectedFrame(const_cast<TForm *>(this)))
         return QMarginsF(*told) / ratio;
     return QMarginsF();
@@ -168,16 +164,12 @@ void TForm::LineUp(const QList<TForm *> &row, const std::function<void()> &settl
 
 void TForm::SetLeft(int left)
 {
-    m_outer = QPoint(left, Top());
-    if (WindowSystem::CanPlaceWindows())
-        move(m_outer);
+    AskCorner(QPoint(left, Top()));
 }
 
 void TForm::SetTop(int top)
 {
-    m_outer = QPoint(Left(), top);
-    if (WindowSystem::CanPlaceWindows())
-        move(m_outer);
+    AskCorner(QPoint(Left(), top));
 }
 
 void TForm::SetAlphaBlend(bool on)
@@ -216,38 +208,22 @@ void TForm::showEvent(QShowEvent *event)
     for (TForm *form : Forms())
         windows.append(form->Widget());
     WindowSystem::AwaitExpectedFrames(windows, 50);
-    if (!OnShow)
-        return;
-    // The handler places windows by this one's frame. Where the manager has
-    // told none in advance, it runs once the real frame is known: some
-    // managers (weston's) place a window only where it is created, so the
-    // windows the handler shows must be created where they belong.
-    if (WindowSystem::ExpectedFrame(this) || !WindowSystem::CanPlaceWindows()) {
-        RunShowHandler();
-        return;
-    }
-    m_showing = Showing::AwaitingFrame;
-    platform_detail::RowArranger::WhenFramed({this}, [this] {
-        RunShowHandler();
-        if (std::exchange(m_activateWhenShown, false))
-            WindowSystem::Activate(this);
-    });
-}
-
-void TForm::RunShowHandler()
-{
-    m_showing = Showing::RunningHandler;
-    const auto shown = qScopeGuard([this] { m_showing = Showing::No; });
-    platform_detail::RunHandler([this] { OnShow(this); });
+    if (OnShow)
+        platform_detail::RowArranger::RunShowHandler(this, [this] { OnShow(this); });
 }
 
 void TForm::hideEvent(QHideEvent *event)
 {
     // A window shown again comes back where it stood.
     if (!event->spontaneous() && WindowSystem::CanPlaceWindows()) {
-        if (const std::optional<QRect> outer = WindowSystem::ActualOuter(this))
-            SeenFramed(*outer, m_realFrame ? m_realFrame : WindowSystem::ActualFrame(this));
-        m_outer = OuterOnScreen();
+        if (const std::optional<QRect> outer = WindowSystem::ActualOuter(this)) {
+            const std::optional<QMargins> frame = m_place.Frame();
+            SeenFramed(*outer, frame ? frame : WindowSystem::ActualFrame(this), geometry());
+        } else if (m_place.OutdatedBy(geometry())) {
+            // Where Qt last knew it: asked for again when the window is shown.
+            m_place = WindowPlace::FromLogical(Corner(), devicePixelRatioF(),
+                                               WindowPlace::Source::Asked, m_place.Frame());
+        }
     }
     QWidget::hideEvent(event);
 }
@@ -267,9 +243,10 @@ void TForm::keyPressEvent(QKeyEvent *event)
     // Alt+F4 closes the window as its title-bar button does. Window managers
     // bind the key themselves, and it then never reaches a window; it comes
     // here where the manager let it through: one that does not bind it, or
-    // one whose binding did not hold at that moment (openbox takes up all its
-    // key grabs again whenever the keyboard map changes, and a key pressed
-    // meanwhile goes to the focused window). Held down, it closes only once.
+    // one whose binding did not hold at that moment (a manager may take up
+    // all its key grabs again whenever the keyboard map changes, e.g.
+    // openbox, and a key pressed meanwhile goes to the focused window). Held
+    // down, it closes only once.
     if (event->key() == Qt::Key_F4
         && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
         if (!event->isAutoRepeat())

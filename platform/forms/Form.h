@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Object.h"
+#include "ShowState.h"
+#include "WindowPlace.h"
 
 #include <QFont>
 #include <QList>
@@ -138,40 +140,32 @@ private:
     void ApplyOpacity();
     // Every form of the program, in no particular order.
     static QList<TForm *> Forms();
-    QPoint Outer() const;
-    // Where the frame's outer corner stands now, the window being shown, as
-    // last seen or told; asks the window system nothing.
-    QPoint OuterOnScreen() const;
+    // Where the frame's outer corner stands, in device-independent pixels:
+    // the place asked for until the window is shown and while its show
+    // handler runs; then where the window manager put it, as last seen or
+    // told. Asks the window system nothing.
+    QPoint Corner() const;
     // Left, top, right and bottom of the frame around the client area, in
     // device-independent pixels: the real frame once known, else the frame
     // expected.
     QMarginsF Frame() const;
-    // Runs the show handler; while it runs, the window reports the place
-    // asked for: the manager may not have moved the frame there yet.
-    void RunShowHandler();
-    // The window was seen on the screen at outer with frame (device pixels).
-    void SeenFramed(QRect outer, std::optional<QMargins> frame);
+    // Asks for the outer corner at corner (device-independent pixels),
+    // applied where the platform lets a program place its windows.
+    void AskCorner(QPoint corner);
+    // The window was seen on the screen at outer with frame (device pixels)
+    // while Qt's geometry of it was qtGeometry.
+    void SeenFramed(QRect outer, std::optional<QMargins> frame, QRect qtGeometry);
     // Moves the shown window's outer corner to corner (device pixels).
     void MoveOuterTo(QPoint corner, QSize outerSize);
 
-    // The outer position asked for; what counts until the window is shown.
-    QPoint m_outer;
-    // Where the window is in being shown. Where the manager tells no frame in
-    // advance, the show handler waits for the real one; Show's activation
-    // waits for the handler, so that the windows it shows are activated first.
-    enum class Showing { No, RunningHandler, AwaitingFrame };
-    Showing m_showing = Showing::No;
-    bool m_activateWhenShown = false;
+    // The window's place: the one value every position above is read from.
+    platform_detail::WindowPlace m_place;
+    // Driven by RowArranger; read by Corner.
+    platform_detail::ShowState m_show;
     bool m_alphaBlend = false;
     int m_alphaBlendValue = 255;
     QPointer<QPushButton> m_defaultButton;
     QPointer<QPushButton> m_cancelButton;
-    // In device pixels: the frame once the window is framed; the outer
-    // rectangle last seen on the screen or placed, and Qt's geometry then (a
-    // change of it since tells of a newer place).
-    std::optional<QMargins> m_realFrame;
-    std::optional<QRect> m_seenOuter;
-    QRect m_seenGeometry;
 #ifdef THREADS_TEST_SEAMS
     QList<int> m_alphaBlendValuesApplied;
 #endif

@@ -3,9 +3,11 @@
 #include "Form.h"
 #include "FormEvents.h"
 #include "RowFit.h"
+#include "RowMemory.h"
 #include "WindowSystem.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWidget>
 
@@ -74,6 +76,20 @@ private:
         return row;
     }
 
+    // The row as the window system shows it now (round trips).
+    static RowMemory::Row Now(const QList<TForm *> &row)
+    {
+        RowMemory::Row now;
+        now.manager = WindowSystem::ManagerIdentity(row.first()->Widget());
+        for (TForm *form : row) {
+            QWidget *window = form->Widget();
+            now.windows.append({form->Visible() ? WindowSystem::ActualOuter(window) : std::nullopt,
+                                WindowSystem::ActualFrame(window),
+                                WindowSystem::FrameIdentity(window)});
+        }
+        return now;
+    }
+
     // Where the row stands now, once it stands still: what a later change is
     // judged against.
     void Remember()
@@ -88,31 +104,8 @@ private:
             m_arranging = false;
             if (Row().isEmpty())
                 return;
-            m_manager = WindowSystem::ManagerIdentity(row.first()->Widget());
-            m_places.clear();
-            m_frames.clear();
-            m_holders.clear();
-            for (TForm *form : row) {
-                m_places.append(WindowSystem::ActualOuter(form->Widget()));
-                m_frames.append(WindowSystem::ActualFrame(form->Widget()));
-                m_holders.append(WindowSystem::FrameIdentity(form->Widget()));
-            }
+            m_memory.Remember(Now(row));
         });
-    }
-
-    // Whether the row stands in the frames remembered, of the manager
-    // remembered: a manager that sets a window's frame extents again as it
-    // moves it (openbox) has not changed.
-    bool SameFrames(const QList<TForm *> &row) const
-    {
-        if (WindowSystem::ManagerIdentity(row.first()->Widget()) != m_manager)
-            return false;
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (WindowSystem::FrameIdentity(row[i]->Widget()) != m_holders.value(i)
-                || WindowSystem::ActualFrame(row[i]->Widget()) != m_frames.value(i))
-                return false;
-        }
-        return true;
     }
 
     static bool AllShown(const QList<TForm *> &row)
@@ -130,7 +123,7 @@ private:
             return;
         }
         const QList<TForm *> row = Row();
-        if (row.isEmpty() || m_places.isEmpty() || !m_places.first() || !AllShown(row))
+        if (row.isEmpty() || !m_memory.Kept() || !AllShown(row))
             return;
         m_arranging = true;
         RowArranger::WhenFramed(row, [this, self = QPointer<RowKeeper>(this), row] {
@@ -139,11 +132,12 @@ private:
             m_arranging = false;
             if (Row().isEmpty())
                 return;
-            if (SameFrames(row)) {
-                LookForUserMove();
+            const std::optional<QPoint> corner = m_memory.LineUpAgainAt(Now(row));
+            if (!corner) {
+                StopWhereUserMoved();
                 return;
             }
-            RowArranger::PlaceByRealFrames(row, m_places.first()->topLeft());
+            RowArranger::PlaceByRealFrames(row, *corner);
             RunHandler(m_settled);
             Remember();
         });
@@ -154,29 +148,23 @@ private:
     void LookForUserMove()
     {
         const QList<TForm *> row = Row();
-        if (row.isEmpty() || m_arranging || m_places.isEmpty())
+        if (row.isEmpty() || m_arranging)
             return;
-        if (!SameFrames(row))
-            return;
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (!row[i]->Visible() || !m_places.value(i))
-                continue;
-            const std::optional<QRect> outer = WindowSystem::ActualOuter(row[i]->Widget());
-            if (outer && outer->topLeft() != m_places.value(i)->topLeft()) {
-                deleteLater();
-                return;
-            }
-        }
+        m_memory.FramesMoved(Now(row));
+        StopWhereUserMoved();
+    }
+
+    // A user's move is never undone: the row is no longer kept.
+    void StopWhereUserMoved()
+    {
+        if (m_memory.UserMoved())
+            deleteLater();
     }
 
     QList<QPointer<QWidget>> m_row;
     std::function<void()> m_settled;
-    // As the row stood once it stood still: the manager, and each form's
-    // outer rectangle and frame (device pixels) and the window holding it.
-    std::optional<quint32> m_manager;
-    QList<std::optional<QRect>> m_places;
-    QList<std::optional<QMargins>> m_frames;
-    QList<std::optional<quint32>> m_holders;
+    // As the row stood once it stood still.
+    RowMemory m_memory;
     // A wait for the row to stand still is under way.
     bool m_arranging = false;
     QTimer m_managerQuiet;
@@ -187,12 +175,7 @@ void RowArranger::LineUp(const QList<TForm *> &row, std::function<void()> settle
 {
     if (row.isEmpty())
         return;
-    // The estimate: each form's outer corner at the right edge of the one
-    // before, by the frames known or expected so far.
-    for (qsizetype i = 1; i < row.size(); ++i) {
-        row[i]->SetTop(row[0]->Top());
-        row[i]->SetLeft(row[i - 1]->Left() + row[i - 1]->Width());
-    }
+    LineUpByEstimate(row);
     WhenFramed(row, [row, settled = std::move(settled)] {
         PlaceByRealFrames(row, std::nullopt);
         if (settled)
@@ -201,16 +184,49 @@ void RowArranger::LineUp(const QList<TForm *> &row, std::function<void()> settle
     });
 }
 
+void RowArranger::LineUpByEstimate(const QList<TForm *> &row)
+{
+    for (qsizetype i = 1; i < row.size(); ++i) {
+        row[i]->SetTop(row[0]->Top());
+        row[i]->SetLeft(row[i - 1]->Left() + row[i - 1]->Width());
+    }
+}
+
 void RowArranger::WhenFramed(const QList<TForm *> &forms, std::function<void()> handler)
 {
     if (forms.isEmpty())
         return;
-    new RowArranger(forms, std::move(handler));
+    new RowArranger(forms, std::move(handler), nullptr);
 }
 
-RowArranger::RowArranger(const QList<TForm *> &forms, std::function<void()> handler)
+void RowArranger::RunShowHandler(TForm *form, std::function<void()> handler)
+{
+    if (WindowSystem::ExpectedFrame(form->Widget()) || !WindowSystem::CanPlaceWindows()) {
+        RunAsShowHandler(form, handler);
+        return;
+    }
+    form->m_show.m_stage = ShowState::Stage::AwaitingFrame;
+    new RowArranger({form}, std::move(handler), form);
+}
+
+void RowArranger::RunAsShowHandler(TForm *form, const std::function<void()> &handler)
+{
+    form->m_show.m_stage = ShowState::Stage::RunningHandler;
+    const auto shown = qScopeGuard([form] { form->m_show.m_stage = ShowState::Stage::Shown; });
+    RunHandler(handler);
+}
+
+void RowArranger::ActivateWhenShown(TForm *form)
+{
+    if (form->m_show.AwaitingFrame())
+        form->m_show.m_activateWhenShown = true;
+    else
+        WindowSystem::Activate(form->Widget());
+}
+
+RowArranger::RowArranger(const QList<TForm *> &forms, std::function<void()> handler, TForm *showing)
     : QObject(forms.first()->Widget()), m_forms(forms), m_handler(std::move(handler)),
-      m_interval(FirstInterval)
+      m_showing(showing), m_interval(FirstInterval)
 {
     m_seen.resize(forms.size());
     m_next.setSingleShot(true);
@@ -238,14 +254,25 @@ void RowArranger::Look()
 {
     m_lastLook.restart();
     bool all = true;
+    // The showing form's place as seen, taken once its handler has run.
+    std::optional<WindowPlace> seenShowing;
     for (qsizetype i = 0; i < m_forms.size(); ++i) {
         TForm *form = m_forms[i];
         const std::optional<QRect> outer
                 = form->Visible() ? WindowSystem::ActualOuter(form->Widget()) : std::nullopt;
-        if (outer && outer == m_seen[i])
-            form->SeenFramed(*outer, WindowSystem::ActualFrame(form->Widget()));
-        else
+        if (outer && outer == m_seen[i]) {
+            const std::optional<QMargins> frame = WindowSystem::ActualFrame(form->Widget());
+            const QRect geometry = form->Widget()->geometry();
+            if (form == m_showing) {
+                form->m_place = form->m_place.WithFrame(frame);
+                seenShowing
+                        = WindowPlace::OnScreen(*outer, frame, WindowPlace::Source::Seen, geometry);
+            } else {
+                form->SeenFramed(*outer, frame, geometry);
+            }
+        } else {
             all = false;
+        }
         m_seen[i] = outer;
     }
     if (!all && m_started.elapsed() < Bound) {
@@ -257,7 +284,16 @@ void RowArranger::Look()
     // Runs once, whatever its handler does to the forms.
     const std::function<void()> handler = std::exchange(m_handler, nullptr);
     deleteLater();
-    RunHandler(handler);
+    if (!m_showing) {
+        RunHandler(handler);
+        return;
+    }
+    TForm *form = m_showing;
+    RunAsShowHandler(form, handler);
+    if (seenShowing)
+        form->m_place = *seenShowing;
+    if (std::exchange(form->m_show.m_activateWhenShown, false))
+        WindowSystem::Activate(form->Widget());
 }
 
 void RowArranger::PlaceByRealFrames(const QList<TForm *> &row, std::optional<QPoint> corner)
@@ -269,20 +305,16 @@ void RowArranger::PlaceByRealFrames(const QList<TForm *> &row, std::optional<QPo
         const std::optional<QRect> outer = WindowSystem::ActualOuter(form->Widget());
         if (!outer) {
             // A form not framed in time: the row by the frames known so far.
-            for (qsizetype i = 1; i < row.size(); ++i) {
-                row[i]->SetTop(row[0]->Top());
-                row[i]->SetLeft(row[i - 1]->Left() + row[i - 1]->Width());
-            }
+            LineUpByEstimate(row);
             return;
         }
         outers.append(*outer);
     }
     // Inside the work area of the first form's screen, in device pixels.
     QWidget *first = row[0]->Widget();
-    const qreal ratio = first->devicePixelRatioF();
-    const QRect available = first->screen()->availableGeometry();
-    const QRect area((QPointF(available.topLeft()) * ratio).toPoint(),
-                     (QSizeF(available.size()) * ratio).toSize());
+    const QRect area
+            = RowFit::DeviceArea(first->screen()->availableGeometry(), first->devicePixelRatioF(),
+                                 WindowSystem::ScreenArea(first));
     QList<QSize> sizes;
     for (const QRect &outer : outers)
         sizes.append(outer.size());

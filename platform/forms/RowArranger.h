@@ -39,8 +39,25 @@ public:
     // bound has passed; each form keeps the frame seen. Does not wait.
     static void WhenFramed(const QList<TForm *> &forms, std::function<void()> handler);
 
+    // The show protocol of a form just shown (its ShowState). Runs the show
+    // handler, which places windows by this form's frame: at once where the
+    // frame is known in advance or nothing can be placed; else once the real
+    // frame is known, since some managers (e.g. weston's) place a window only
+    // where it is created, so the windows the handler shows must be created
+    // where they belong. While the handler runs, the form reports the place
+    // asked for.
+    static void RunShowHandler(TForm *form, std::function<void()> handler);
+    // Show's activation of form: at once, or once its show handler has run
+    // where that waits for the frame.
+    static void ActivateWhenShown(TForm *form);
+
 private:
-    RowArranger(const QList<TForm *> &forms, std::function<void()> handler);
+    RowArranger(const QList<TForm *> &forms, std::function<void()> handler, TForm *showing);
+    // Runs handler as form's show handler.
+    static void RunAsShowHandler(TForm *form, const std::function<void()> &handler);
+    // Places row[1…] by the places and frames known or expected so far, each
+    // outer corner at the right edge of the one before, tops level.
+    static void LineUpByEstimate(const QList<TForm *> &row);
     // Looks at every form; runs the handler once all stand still.
     void Look();
     // The next look, no later than in ms milliseconds.
@@ -57,6 +74,9 @@ private:
     QList<TForm *> m_forms;
     QList<std::optional<QRect>> m_seen;
     std::function<void()> m_handler;
+    // The form whose show handler is waited for: it takes its real frame
+    // before the handler runs and its seen place after.
+    TForm *m_showing = nullptr;
     QTimer m_next;
     QElapsedTimer m_started;
     QElapsedTimer m_lastLook;

@@ -136,7 +136,7 @@ void ActivationQueue::Next()
     m_awaited = nullptr;
     // The batch waits until the manager has put each of its windows on the
     // screen (a few milliseconds; bounded): managers that focus every window
-    // they map (fluxbox, evilwm) would otherwise take the focus from the
+    // they map (e.g. fluxbox, evilwm) would otherwise take the focus from the
     // window activated to the last one they map.
     const bool unmapped = std::any_of(m_pending.cbegin(), m_pending.cend(), [](const auto &window) {
         return window && window->isVisible() && window->windowHandle()
@@ -158,8 +158,8 @@ void ActivationQueue::Next()
     for (const QPointer<QWidget> &window : std::exchange(m_pending, {})) {
         if (!window || !window->isVisible())
             continue;
-        // Raised only now: some managers (xfwm4) give the focus to a window
-        // that is raised, out of the order asked.
+        // Raised only now: a manager may give the focus to a window that
+        // is raised (e.g. xfwm4), out of the order asked.
         window->raise();
         last = window;
     }
@@ -181,7 +181,7 @@ void ActivationQueue::Next()
     x->Flush();
     // Where the user is working in this program, the request goes out at
     // once as a user's action too: managers that ignore an application's
-    // request (evilwm, herbstluftwm) carry it out without the bound's wait.
+    // request (e.g. evilwm, herbstluftwm) carry it out without the bound's wait.
     AskAsUser(false);
     m_bound.start();
 }
@@ -190,12 +190,12 @@ void ActivationQueue::Next()
 // which takes its own request for the grant, counts it active while the keys
 // go elsewhere. Where the input focus is in one of this program's windows, so
 // that the user is working in it, the request is made again as one that
-// carries out a user's action (source 2: evilwm ignores an application's
-// request and keeps showing the window it activated last), and the focus is
-// moved to the awaited window, as a client that has the focus may do: a
-// manager that allows it lets it stand; one that refuses (weston's gives
-// every such focus back) sends the focus where it wants it, and Qt follows
-// that. Either way Qt's active window is the one that gets the keys. Not
+// carries out a user's action (source 2: a manager may ignore an
+// application's request and keep showing the window it activated last, e.g.
+// evilwm), and the focus is moved to the awaited window, as a client that has
+// the focus may do: a manager that allows it lets it stand; one that refuses
+// (e.g. weston's, which gives every such focus back) sends the focus where it
+// wants it, and Qt follows that. Either way Qt's active window is the one that gets the keys. Not
 // where the user has activated another window meanwhile.
 void ActivationQueue::Refused()
 {
@@ -207,7 +207,7 @@ void ActivationQueue::Refused()
     QTimer::singleShot(150, this, [this, refused = m_awaited] { FollowManager(refused); });
 }
 
-// Some managers (sway's) let a focus a program sets stand in X, but keep
+// Some managers (e.g. sway's) let a focus a program sets stand in X, but keep
 // showing as active, and giving their own keyboard to, the window they chose
 // (the last one they mapped), and turn the request into an urgency mark. The
 // keys must go to the window the manager shows active: where the focus moved
@@ -215,7 +215,7 @@ void ActivationQueue::Refused()
 // window is another of this program's, the focus goes back there (Qt follows
 // it), and the refused window's hints are written again without urgency, so
 // that the mark goes too. A manager that gives the focus back itself
-// (weston's) or shows the window activated (all others) is left alone.
+// (e.g. weston's) or shows the window activated (all others) is left alone.
 void ActivationQueue::FollowManager(const QPointer<QWidget> &refused)
 {
     Connection *x = Connection::OfApplication();

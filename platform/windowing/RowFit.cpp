@@ -1,5 +1,8 @@
 #include "RowFit.h"
 
+#include <QPointF>
+#include <QSizeF>
+
 #include <algorithm>
 
 namespace platform_detail::RowFit {
@@ -33,6 +36,13 @@ QList<QPoint> Place(QRect workArea, QPoint first, const QList<QSize> &outerSizes
         corners.append(QPoint(x, top));
     }
     return corners;
+}
+
+QRect DeviceArea(QRect logical, qreal ratio, std::optional<QRect> screen)
+{
+    const QRect area((QPointF(logical.topLeft()) * ratio).toPoint(),
+                     (QSizeF(logical.size()) * ratio).toSize());
+    return screen ? area.intersected(*screen) : area;
 }
 
 } // namespace platform_detail::RowFit

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+
 namespace platform_detail::RowFit {
 
 // Where the outer corners of a row of windows go: the first at first, each
@@ -18,5 +20,12 @@ namespace platform_detail::RowFit {
 // area keeps its tops at the work area's top. All in one unit (device pixels).
 // Any thread.
 QList<QPoint> Place(QRect workArea, QPoint first, const QList<QSize> &outerSizes);
+
+// The work area in device pixels, from Qt's in device-independent ones
+// (logical) at ratio, kept inside screen, the screen in device pixels where
+// the window system tells it: Qt rounds the logical sizes, and scaled back at
+// a fractional ratio they may reach a pixel past the screen's edge. Any
+// thread.
+QRect DeviceArea(QRect logical, qreal ratio, std::optional<QRect> screen);
 
 } // namespace platform_detail::RowFit

@@ -245,7 +245,10 @@ std::optional<QMargins> WindowSystem::ActualFrame(QWidget *window)
         return std::nullopt;
     const x11::FrameReplies replies = x11::ReadFrame(*x, Native(window));
     std::optional<QMargins> frame = x11::FrameProbe::Frame(replies);
-    if (frame && replies.extents.isEmpty() && replies.reparented && replies.top.depth == 32) {
+    // Where the frame is drawn in a translucent window and no extents are
+    // told, it may be seen while being drawn again: the fullest seen counts.
+    if (frame && replies.extents.isEmpty()
+        && x11::FrameProbe::FramingOf(replies) == x11::FrameProbe::Framing::TranslucentWindow) {
         FrameRecord *record = FrameRecord::Of(window, true);
         if (record->drawn != replies.topWindow) {
             record->drawn = replies.topWindow;
@@ -309,6 +312,16 @@ std::optional<quint32> WindowSystem::FrameIdentity(QWidget *window)
         return std::nullopt;
     const quint32 top = WindowPlacer(*x).TopWindow(id);
     return top ? std::optional<quint32>(top) : std::nullopt;
+}
+
+std::optional<QRect> WindowSystem::ScreenArea(QWidget *window)
+{
+    Connection *x = X11();
+    const quint32 id = Existing(window);
+    if (!x || !id)
+        return std::nullopt;
+    const quint32 root = x->Root(id);
+    return root ? WindowPlacer(*x).ClientInRoot(root) : std::nullopt;
 }
 
 void WindowSystem::MoveFrameTo(QWidget *window, QPoint outer)

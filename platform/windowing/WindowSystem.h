@@ -88,6 +88,11 @@ public:
     // not there.
     static std::optional<quint32> FrameIdentity(QWidget *window);
 
+    // The whole screen the window stands on, in device pixels, as the window
+    // system tells it (X11: its root window); empty elsewhere, or where the
+    // window does not exist yet.
+    static std::optional<QRect> ScreenArea(QWidget *window);
+
     // Moves the shown window so that the outer corner of its frame stands at
     // outer. Asynchronous: the window manager carries it out.
     static void MoveFrameTo(QWidget *window, QPoint outer);
@@ -101,10 +106,10 @@ public:
     static void Activate(QWidget *window);
 
     // Marks the top-level window as no longer translucent: full opacity is
-    // written, not the property deleted. Some compositors (Enlightenment's)
-    // keep the last translucent value of a window whose property is deleted,
-    // and a window faded in from 0 then stays invisible; every compositor
-    // draws a window of full opacity as an opaque one.
+    // written, not the property deleted. A compositor may keep the last
+    // translucent value of a window whose property is deleted (e.g.
+    // Enlightenment's), and a window faded in from 0 then stays invisible;
+    // every compositor draws a window of full opacity as an opaque one.
     static void ClearOpacity(QWidget *window);
 
     // Whether the key press with this native scan code and timestamp (as Qt

@@ -114,45 +114,54 @@ void tst_FrameProbe::frame_data()
 {
     QTest::addColumn<QString>("recorded");
     QTest::addColumn<std::optional<QMargins>>("frame");
+    // What the replies show the manager does.
+    QTest::addColumn<FrameProbe::Framing>("framing");
+    using enum FrameProbe::Framing;
     const auto margins = [](int left, int top, int right, int bottom) {
         return std::optional<QMargins>(QMargins(left, top, right, bottom));
     };
-    QTest::newRow("openbox") << QString(Openbox) << margins(1, 20, 1, 1);
-    QTest::newRow("fvwm") << QString(Fvwm) << margins(5, 23, 5, 5);
-    QTest::newRow("fluxbox") << QString(Fluxbox) << margins(1, 20, 1, 1);
-    QTest::newRow("mutter") << QString(Mutter) << margins(0, 37, 0, 0);
-    QTest::newRow("weston 32-bit") << QString(Weston) << margins(6, 27, 6, 6);
-    QTest::newRow("weston 32-bit, Thread C") << QString(WestonThreadC) << margins(6, 27, 6, 6);
-    QTest::newRow("i3, no extents") << QString(I3) << margins(2, 18, 2, 2);
-    QTest::newRow("bspwm, no frame window") << QString(Bspwm) << margins(0, 0, 0, 0);
+    QTest::newRow("openbox") << QString(Openbox) << margins(1, 20, 1, 1) << TellsExtents;
+    QTest::newRow("fvwm") << QString(Fvwm) << margins(5, 23, 5, 5) << TellsExtents;
+    QTest::newRow("fluxbox") << QString(Fluxbox) << margins(1, 20, 1, 1) << TellsExtents;
+    QTest::newRow("mutter") << QString(Mutter) << margins(0, 37, 0, 0) << TellsExtents;
+    QTest::newRow("weston 32-bit") << QString(Weston) << margins(6, 27, 6, 6) << TranslucentWindow;
+    QTest::newRow("weston 32-bit, Thread C")
+            << QString(WestonThreadC) << margins(6, 27, 6, 6) << TranslucentWindow;
+    QTest::newRow("i3, no extents") << QString(I3) << margins(2, 18, 2, 2) << OpaqueWindow;
+    QTest::newRow("bspwm, no frame window") << QString(Bspwm) << margins(0, 0, 0, 0) << OwnBorder;
     // bspwm's border_width 2, drawn as the client's own X border: on both
     // sides, not once.
     QTest::newRow("bspwm, the client's own border")
-            << QString(Bspwm) + " client=372,416,185,241,2,24" << margins(2, 2, 2, 2);
+            << QString(Bspwm) + " client=372,416,185,241,2,24" << margins(2, 2, 2, 2) << OwnBorder;
 
     // Before the frame is known.
-    QTest::newRow("not yet mapped") << QString("viewable=0") << std::optional<QMargins>();
+    QTest::newRow("not yet mapped")
+            << QString("viewable=0") << std::optional<QMargins>() << Unknown;
     QTest::newRow("extents of another length")
-            << QString("viewable=1 extents=1,1,20 reparented=0 read=1") << margins(0, 0, 0, 0);
+            << QString("viewable=1 extents=1,1,20 reparented=0 read=1") << margins(0, 0, 0, 0)
+            << OwnBorder;
     QTest::newRow("geometry not read")
-            << QString(I3).replace("read=1", "read=0") << std::optional<QMargins>();
+            << QString(I3).replace("read=1", "read=0") << std::optional<QMargins>() << Unknown;
     // weston's frame at its first drawing, before the window is placed, and
     // while it is drawn again: opaque on one side only, or nowhere.
     QString oneSide = QString(Weston);
     oneSide.replace(",255*197,", ",255*191,0*6,");
-    QTest::newRow("weston, right border not drawn") << oneSide << std::optional<QMargins>();
+    QTest::newRow("weston, right border not drawn")
+            << oneSide << std::optional<QMargins>() << TranslucentWindow;
     QString cleared = QString(Weston);
     cleared.replace(",255*197,", ",0*197,").replace(",255*274,", ",0*274,");
-    QTest::newRow("weston, cleared") << cleared << std::optional<QMargins>();
+    QTest::newRow("weston, cleared") << cleared << std::optional<QMargins>() << TranslucentWindow;
     QString noImage = QString(Weston);
     noImage.replace(QRegularExpression(" row=[^ ]*"), " row=");
-    QTest::newRow("weston, no image") << noImage << std::optional<QMargins>();
+    QTest::newRow("weston, no image") << noImage << std::optional<QMargins>() << TranslucentWindow;
 }
 
 void tst_FrameProbe::frame()
 {
     QFETCH(QString, recorded);
     QFETCH(std::optional<QMargins>, frame);
+    QFETCH(FrameProbe::Framing, framing);
+    QCOMPARE(FrameProbe::FramingOf(Parse(recorded)), framing);
     QCOMPARE(FrameProbe::Frame(Parse(recorded)), frame);
 }
 

@@ -14,6 +14,8 @@ class tst_RowFit : public QObject
 private slots:
     void place_data();
     void place();
+    void deviceArea_data();
+    void deviceArea();
 };
 
 namespace {
@@ -70,6 +72,42 @@ void tst_RowFit::place()
     QFETCH(QList<QSize>, sizes);
     QFETCH(QList<QPoint>, corners);
     QCOMPARE(RowFit::Place(workArea, first, sizes), corners);
+}
+
+Q_DECLARE_METATYPE(std::optional<QRect>)
+
+void tst_RowFit::deviceArea_data()
+{
+    QTest::addColumn<QRect>("logical");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<std::optional<QRect>>("screen");
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("scale 1") << QRect(0, 0, 1280, 800) << 1.0
+                             << std::optional<QRect>({0, 0, 1280, 800}) << QRect(0, 0, 1280, 800);
+    QTest::newRow("scale 2") << QRect(0, 0, 960, 540) << 2.0
+                             << std::optional<QRect>({0, 0, 1920, 1080}) << QRect(0, 0, 1920, 1080);
+    // 1280x800 is 787.7x492.3 logical pixels, which Qt tells as 788x492:
+    // scaled back, 1280.5 would end the row a pixel past the screen.
+    QTest::newRow("scale 1.625: not past the screen's edge")
+            << QRect(0, 0, 788, 492) << 1.625 << std::optional<QRect>({0, 0, 1280, 800})
+            << QRect(0, 0, 1280, 800);
+    QTest::newRow("scale 1.875") << QRect(0, 0, 683, 427) << 1.875
+                                 << std::optional<QRect>({0, 0, 1280, 800})
+                                 << QRect(0, 0, 1280, 800);
+    QTest::newRow("a top panel at scale 1.25")
+            << QRect(0, 24, 1024, 616) << 1.25 << std::optional<QRect>({0, 0, 1280, 800})
+            << QRect(0, 30, 1280, 770);
+    QTest::newRow("screen not told: as scaled")
+            << QRect(0, 0, 788, 492) << 1.625 << std::optional<QRect>() << QRect(0, 0, 1281, 800);
+}
+
+void tst_RowFit::deviceArea()
+{
+    QFETCH(QRect, logical);
+    QFETCH(qreal, ratio);
+    QFETCH(std::optional<QRect>, screen);
+    QFETCH(QRect, area);
+    QCOMPARE(RowFit::DeviceArea(logical, ratio, screen), area);
 }
 
 QTEST_MAIN(tst_RowFit)

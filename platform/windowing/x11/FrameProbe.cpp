@@ -62,35 +62,47 @@ std::optional<QMargins> OpaqueFrame(const QList<uint8_t> &row, const QList<uint8
                            opaque(row, client.right() + 1, 1),
                            opaque(column, client.bottom() + 1, 1));
     // A border on one side and none on the other: the frame is being drawn,
-    // or was drawn before the window was placed (weston's, at first).
+    // or was drawn before the window was placed (e.g. weston's, at first).
     if (margins.isNull() || (margins.left() == 0) != (margins.right() == 0)
         || (margins.top() == 0) != (margins.bottom() == 0))
         return std::nullopt;
     return margins;
 }
 
-std::optional<QMargins> Frame(const FrameReplies &replies)
+Framing FramingOf(const FrameReplies &replies)
 {
     if (!replies.viewable)
-        return std::nullopt;
-    if (const std::optional<QMargins> extents = FromExtents(replies.extents))
-        return extents;
+        return Framing::Unknown;
+    if (FromExtents(replies.extents))
+        return Framing::TellsExtents;
     // A manager that sets no _NET_FRAME_EXTENTS: the frame is the window it
-    // put the client into.
+    // put the client into, or the client's own.
     if (!replies.geometryRead)
-        return std::nullopt;
-    // A client not put into a window of the manager's: its own X border, on
-    // every side (bspwm draws its border so).
-    if (!replies.reparented) {
+        return Framing::Unknown;
+    if (!replies.reparented)
+        return Framing::OwnBorder;
+    return replies.top.depth == 32 ? Framing::TranslucentWindow : Framing::OpaqueWindow;
+}
+
+std::optional<QMargins> Frame(const FrameReplies &replies)
+{
+    switch (FramingOf(replies)) {
+    case Framing::Unknown:
+        break;
+    case Framing::TellsExtents:
+        return FromExtents(replies.extents);
+    case Framing::OwnBorder: {
         const int border = replies.client.border;
         return QMargins(border, border, border, border);
     }
-    if (replies.top.depth == 32) {
+    case Framing::TranslucentWindow:
         return OpaqueFrame(replies.alphaRow, replies.alphaColumn,
                            QSize(replies.top.width, replies.top.height),
                            ClientInTop(replies.top, replies.client, replies.clientInRoot));
+    case Framing::OpaqueWindow:
+        return FromParent(replies.top, replies.client, replies.clientInRoot);
     }
-    return FromParent(replies.top, replies.client, replies.clientInRoot);
+    return std::nullopt;
 }
 
 QMargins Fullest(QMargins seen, QMargins now)

@@ -80,22 +80,34 @@ QList<uint8_t> AlphaOfImage(const uint8_t *data, int length, int depth, int pixe
 
 // The frame drawn by a manager's window of 32-bit depth of size: the opaque
 // part next to the client, along the row and column through its middle. Such
-// a window may draw a translucent shadow around the frame (weston's does),
+// a window may draw a translucent shadow around the frame (e.g. weston's),
 // which is no part of it. Empty while the frame is not wholly drawn: no border
 // at all, or a border on one side and none on the other.
 std::optional<QMargins> OpaqueFrame(const QList<uint8_t> &row, const QList<uint8_t> &column,
                                     QSize size, QRect client);
 
-// The frame a user sees, from all the replies: the manager's extents where it
-// sets them; else the client's own X border where it is not reparented (none
-// at all, or bspwm's border_width on every side); else the opaque
-// part of a 32-bit manager's window, or all of a 24-bit one. Empty until the
-// window is viewable and, for a 32-bit frame, drawn.
+// How the manager frames the client, as the replies show what it does.
+enum class Framing {
+    Unknown, // not viewable yet, or the window tree not read
+    TellsExtents, // it sets _NET_FRAME_EXTENTS: the frame is what it tells
+    OwnBorder, // it reparents nothing: the frame is the client's own X border,
+               // none at all or drawn on every side (e.g. bspwm's border_width)
+    TranslucentWindow, // it reparents into a 32-bit window, which may draw a
+                       // shadow around the frame and redraws it at times
+    OpaqueWindow, // it reparents into a window of 24 bits: all of it is frame
+};
+Framing FramingOf(const FrameReplies &replies);
+
+// The frame a user sees, from all the replies, by the manager's Framing:
+// the extents it tells; the client's own X border; the opaque part of a
+// translucent manager's window; or all of an opaque one. Empty until the
+// window is viewable and, in a translucent window, drawn.
 std::optional<QMargins> Frame(const FrameReplies &replies);
 
-// A manager clears its 32-bit frame before it draws it again (weston's on
-// every change of the active window), so a frame seen part drawn only ever
-// lacks opaque pixels: the fullest of the frames seen is the frame.
+// A manager that frames in a translucent window and tells no extents may
+// clear the frame before it draws it again (e.g. weston's, on every change of
+// the active window), so a frame seen part drawn only ever lacks opaque
+// pixels: the fullest of the frames seen is the frame.
 QMargins Fullest(QMargins seen, QMargins now);
 
 } // namespace FrameProbe

@@ -55,7 +55,7 @@ FrameReplies ReadFrame(const Connection &connection, xcb_window_t client)
     replies.topWindow = top;
     if (!replies.reparented) {
         // A manager that frames no window may draw a border as the client's
-        // own X border (bspwm).
+        // own X border (e.g. bspwm).
         const auto own = connection.Ask(xcb_get_geometry_reply, xcb_get_geometry(c, client));
         if (!own)
             return replies;

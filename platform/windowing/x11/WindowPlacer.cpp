@@ -58,7 +58,7 @@ xcb_window_t WindowPlacer::TopWindow(xcb_window_t window) const
 void WindowPlacer::MoveClientTo(xcb_window_t window, QPoint client) const
 {
     PropertyWriter(m_x).SetStaticGravity(window);
-    // A window's place is that of its own X border's outer corner (bspwm
+    // A window's place is that of its own X border's outer corner (e.g. bspwm
     // draws its border so), inside the manager's frame.
     const auto own = m_x.Ask(xcb_get_geometry_reply, xcb_get_geometry(m_x.Raw(), window));
     const int border = own ? own->border_width : 0;
