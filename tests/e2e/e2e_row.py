@@ -34,6 +34,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -63,7 +64,16 @@ def active():
 
 def make_active(window):
     """Makes a window active as a user would, through the manager where it
-    tells the active window, else by giving it the keyboard focus."""
+    tells the active window, else by giving it the keyboard focus. Under
+    bspwm, as its users do, with bspc (their key bindings call it): bspwm
+    0.9.10 may read a client message sent to the root window (xdotool's
+    _NET_ACTIVE_WINDOW) into its queue while it flushes its own requests and
+    then sleep on the connection, carrying the message out only once another
+    X event reaches it, which in a quiet session may be never; a bspc
+    command it carries out as it comes."""
+    if os.environ.get("THREADS_WM") == "bspwm":
+        run("bspc", "node", hex(window), "-f")
+        return
     run("xdotool", "windowactivate" if tells_active_window() else "windowfocus", "--sync",
         str(window))
 
@@ -100,6 +110,59 @@ class ActivationSpy:
         self.proc.kill()
         self.proc.wait()
         self.out.close()
+
+
+class BspwmWatch:
+    """What bspwm tells of its focus, from the moment it is made: its node
+    events and the client messages sent to the root window (the requests to
+    activate a window, to change the desktop), each with the time it came,
+    for a failure's message."""
+
+    def __init__(self):
+        self.began = time.monotonic()
+        self.lines = []
+        self.procs = [
+            subprocess.Popen(["bspc", "subscribe", "node_focus", "node_activate", "node_add",
+                              "node_remove", "node_flag", "node_state"],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True),
+            subprocess.Popen(["xev", "-root", "-event", "substructure"],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)]
+        self.readers = [threading.Thread(target=self.read, args=(p,), daemon=True)
+                        for p in self.procs]
+        for reader in self.readers:
+            reader.start()
+
+    def read(self, proc):
+        for line in proc.stdout:
+            line = line.strip()
+            if line.startswith("node_") or "message_type" in line or "ClientMessage" in line:
+                self.lines.append(f"{time.monotonic() - self.began:.3f} {line}")
+
+    def mark(self, what):
+        self.lines.append(f"{time.monotonic() - self.began:.3f} -- {what}")
+
+    def state(self):
+        """bspwm's focused node, its desktop's focus and what it told so far."""
+        def ask(*args):
+            done = subprocess.run(["bspc", *args], capture_output=True, text=True, timeout=5)
+            return (done.stdout + done.stderr).strip()
+        tree = ask("query", "-T", "-d")
+        try:
+            focused_in_tree = hex(json.loads(tree)["focusedNodeId"])
+        except (ValueError, KeyError, TypeError):
+            focused_in_tree = tree
+        return (f"bspwm's focused node {ask('query', '-N', '-n', 'focused')}, its desktop's "
+                f"{focused_in_tree}, the input focus in "
+                f"{hex(int(run('xdotool', 'getwindowfocus')))}, bspwm's event stream "
+                f"{'open' if self.procs[0].poll() is None else 'closed'}; since the start "
+                f"{self.lines}")
+
+    def close(self):
+        for proc in self.procs:
+            proc.kill()
+            proc.wait()
+        for reader in self.readers:
+            reader.join(timeout=5)
 
 
 # Managers that focus every window they map, whatever the program asks
@@ -313,18 +376,21 @@ def main():
     figures = {"wm": os.environ.get("THREADS_WM", "openbox"),
                "compositor": os.environ.get("THREADS_COMPOSITOR", "")}
     spy = ActivationSpy()
+    watch = BspwmWatch() if figures["wm"] == "bspwm" else None
     began = time.monotonic()
     # With no platform chosen the program picks the session's X display.
     try:
         with Program(exe, accessible=True) as program:
-            check_run(program, figures, began, screenshot, spy)
+            check_run(program, figures, began, screenshot, spy, watch)
             check(not program.noise(), f"the program printed {program.noise()}")
     finally:
         spy.close()
+        if watch:
+            watch.close()
     print("e2e_row: all checks passed")
 
 
-def check_run(program, figures, began, screenshot, spy):
+def check_run(program, figures, began, screenshot, spy, watch):
     captions = [c for c, _, _ in WINDOWS]
     windows = all_windows()
     up = time.monotonic()
@@ -486,14 +552,18 @@ def check_run(program, figures, began, screenshot, spy):
         # be: xdotool's --sync gives up silently after some 15 s.
         before = len(spy.names())
         asked = time.monotonic()
+        if watch:
+            watch.mark("the check activates the control window")
         make_active(control)
         took = time.monotonic() - asked
         try:
             wait_for("the control window active", lambda: active() == "Threads", timeout=5)
         except Failure as failure:
             raise Failure(f"{failure}: {active()} active after {spy.names()[before:]} since the "
-                          f"control window was activated (windowactivate --sync returned after "
-                          f"{took:.1f} s); before that {spy.names()[:before]}") from None
+                          f"control window was activated (which returned after {took:.1f} s); "
+                          f"before that {spy.names()[:before]}; windows "
+                          f"{ {c: hex(w) for c, w in windows.items()} }"
+                          f"{'; ' + watch.state() if watch else ''}") from None
         run("xdotool", "key", *(["Prior"] * 4), *(["plus"] * 10))
         run("xdotool", "key", "Return")
     wait_for("the run's first line",
