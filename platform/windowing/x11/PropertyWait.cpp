@@ -1,6 +1,7 @@
 #include "PropertyWait.h"
 
-#include <poll.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +17,11 @@ PropertyWait::PropertyWait(const QList<xcb_window_t> &windows) : m_windows(windo
         m_connection = nullptr;
         return;
     }
+    m_poll = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event readable = {};
+    readable.events = EPOLLIN;
+    if (m_poll >= 0)
+        epoll_ctl(m_poll, EPOLL_CTL_ADD, xcb_get_file_descriptor(m_connection), &readable);
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     for (xcb_window_t window : windows)
         xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &mask);
@@ -29,12 +35,14 @@ PropertyWait::~PropertyWait()
     // The selections go with the connection.
     if (m_connection)
         xcb_disconnect(m_connection);
+    if (m_poll >= 0)
+        close(m_poll);
 }
 
 bool PropertyWait::Wait(xcb_atom_t property, std::chrono::steady_clock::time_point deadline)
 {
     using std::chrono::steady_clock;
-    if (!m_connection || xcb_connection_has_error(m_connection)) {
+    if (!m_connection || m_poll < 0 || xcb_connection_has_error(m_connection)) {
         std::this_thread::sleep_until(
                 std::min(deadline, steady_clock::now() + std::chrono::milliseconds(2)));
         return steady_clock::now() < deadline;
@@ -58,8 +66,8 @@ bool PropertyWait::Wait(xcb_atom_t property, std::chrono::steady_clock::time_poi
                 = std::chrono::ceil<std::chrono::milliseconds>(deadline - steady_clock::now());
         if (left.count() <= 0)
             return false;
-        pollfd fd = {xcb_get_file_descriptor(m_connection), POLLIN, 0};
-        if (poll(&fd, 1, int(left.count())) == 0)
+        epoll_event ready;
+        if (epoll_wait(m_poll, &ready, 1, int(left.count())) == 0)
             return false;
     }
 }

@@ -33,6 +33,8 @@ public:
 
 private:
     xcb_connection_t *m_connection = nullptr;
+    // Tells when the connection has something to read.
+    int m_poll = -1;
     QList<xcb_window_t> m_windows;
 };
 
