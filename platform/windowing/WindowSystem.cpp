@@ -189,10 +189,11 @@ void WindowSystem::AwaitExpectedFrames(const QList<QWidget *> &windows, int time
     }
     if (asked.isEmpty())
         return;
-    // The manager answers by setting the window's _NET_FRAME_EXTENTS: an
-    // answer set before the watch begins is read below, one set after wakes
-    // the wait.
-    x11::PropertyWait answers(asked);
+    // The manager answers by setting the window's _NET_FRAME_EXTENTS. The
+    // watch on it begins only where the first look finds an answer missing;
+    // an answer set before the watch began is found by the look after it,
+    // one set later wakes the wait.
+    std::optional<x11::PropertyWait> answers;
     for (;;) {
         bool waiting = false;
         for (QWidget *window : windows) {
@@ -211,7 +212,11 @@ void WindowSystem::AwaitExpectedFrames(const QList<QWidget *> &windows, int time
         }
         if (!waiting)
             break;
-        if (!answers.Wait(x->Atom(x11::AtomName::NetFrameExtents), deadline)) {
+        if (!answers) {
+            answers.emplace(asked);
+            continue;
+        }
+        if (!answers->Wait(x->Atom(x11::AtomName::NetFrameExtents), deadline)) {
             // A manager that has not answered by now is not waited for again:
             // the real frame takes the place of its answer.
             for (QWidget *window : windows) {
