@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -49,6 +50,19 @@ bool WaitPending(size_t n)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+// When exitWaitsForWorkers' child called exit(). TellExitWait is an exit
+// handler the child registers before its first worker starts: it runs after
+// the layer's handler that waits for the workers, and tells how long that took.
+std::chrono::steady_clock::time_point exitCalled;
+
+void TellExitWait()
+{
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - exitCalled);
+    const QByteArray line = "waited " + QByteArray::number(qint64(waited.count())) + " ms\n";
+    (void)!write(STDOUT_FILENO, line.constData(), size_t(line.size()));
 }
 
 } // namespace
@@ -307,6 +321,7 @@ void tst_Thread::exitWaitsForWorkers()
     static const char *const CHILD_ENV = "TST_THREAD_EXIT_CHILD";
     const QByteArray row = QTest::currentDataTag();
     if (qEnvironmentVariableIsSet(CHILD_ENV)) {
+        std::atexit(TellExitWait);
         std::atomic<bool> begun{false};
         TThread::Create<Worker>([&begun, row](Worker &w) {
             begun = true;
@@ -332,6 +347,7 @@ void tst_Thread::exitWaitsForWorkers()
         if (row == "synchronizing")
             QVERIFY(WaitPending(1));
         (void)!write(STDOUT_FILENO, "exiting\n", 8);
+        exitCalled = std::chrono::steady_clock::now();
         std::exit(0);
     }
 
@@ -348,10 +364,19 @@ void tst_Thread::exitWaitsForWorkers()
                 {QStringLiteral("-silent"),
                  QStringLiteral("exitWaitsForWorkers:") + QString::fromLatin1(row)});
     QVERIFY(child.waitForFinished(20000));
-    const QByteArray out = child.readAllStandardOutput();
+    QByteArray out = child.readAllStandardOutput();
     const QByteArray err = child.readAllStandardError();
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), code);
+    if (code == 0) {
+        // The exit went on when the worker ended (some 300 ms after its
+        // stop), not at the 3 s bound of its wait.
+        const qsizetype at = out.lastIndexOf("waited ");
+        QVERIFY2(at >= 0, out.constData());
+        const QByteArray waited = out.mid(at);
+        QVERIFY2(waited.mid(7).split(' ').value(0).toInt() < 2000, waited.constData());
+        out.truncate(at);
+    }
     // What the worker wrote after the exit began, and nothing after it.
     QVERIFY2(out.endsWith("exiting\n" + output), out.constData());
     QCOMPARE(err.contains("a worker thread did not stop"), code != 0);
