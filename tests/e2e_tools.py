@@ -93,10 +93,14 @@ class Program:
             self.proc.wait()
         self.err.close()
 
+    def lines(self):
+        """The lines on stderr so far."""
+        self.err.seek(0)
+        return self.err.read().splitlines()
+
     def noise(self):
         """The lines on stderr so far that are not Qt's start-up notes."""
-        self.err.seek(0)
-        return [line for line in self.err.read().splitlines()
+        return [line for line in self.lines()
                 if line and not any(p.search(line) for p in ALLOWED_STDERR)]
 
 
