@@ -166,7 +166,8 @@ def one_try(exe, found, row):
             time.sleep(0.15)
             # Start leaves "Thread C" active; the user comes back to close.
             activate(window)
-        # When the freeze began and ended, for a failure to tell.
+        # When the late input (and the freeze) began and when the freeze
+        # ended, for a failure to tell.
         started = time.monotonic()
         resumed = None
         if frozen:
