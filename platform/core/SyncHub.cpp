@@ -211,20 +211,40 @@ bool SyncHub::Ended(const ThreadState &state)
 
 void SyncHub::WaitEnded(const std::vector<std::shared_ptr<ThreadState>> &states)
 {
-    const bool ui = IsUiThread();
     std::unique_lock lock(m_mutex);
+    WaitEndedLocked(lock, states, nullptr);
+}
+
+bool SyncHub::WaitEndedUntil(const std::vector<std::shared_ptr<ThreadState>> &states,
+                             std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(m_mutex);
+    return WaitEndedLocked(lock, states, &deadline);
+}
+
+// Needs m_mutex. Waits without a bound where deadline is null.
+bool SyncHub::WaitEndedLocked(std::unique_lock<std::mutex> &lock,
+                              const std::vector<std::shared_ptr<ThreadState>> &states,
+                              const std::chrono::steady_clock::time_point *deadline)
+{
+    const bool ui = IsUiThread();
     for (;;) {
         bool all = true;
         for (const auto &state : states)
             all = all && (!state || state->ended);
         if (all)
-            return;
+            return true;
+        if (deadline && std::chrono::steady_clock::now() >= *deadline)
+            return false;
         if (ui && !m_queue.empty()) {
             DrainLocked(lock);
         } else {
             if (ui)
                 m_uiWaiting = true;
-            m_changed.wait(lock);
+            if (deadline)
+                m_changed.wait_until(lock, *deadline);
+            else
+                m_changed.wait(lock);
             if (ui)
                 m_uiWaiting = false;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -41,6 +42,10 @@ public:
     // Blocks until every worker in states has ended. On the UI thread it keeps
     // running queued calls meanwhile.
     void WaitEnded(const std::vector<std::shared_ptr<ThreadState>> &states);
+    // As WaitEnded, but only until deadline; true where every worker has
+    // ended by then.
+    bool WaitEndedUntil(const std::vector<std::shared_ptr<ThreadState>> &states,
+                        std::chrono::steady_clock::time_point deadline);
 
     // UI thread: runs every queued call.
     void Drain();
@@ -81,6 +86,9 @@ private:
     };
 
     void DrainLocked(std::unique_lock<std::mutex> &lock);
+    bool WaitEndedLocked(std::unique_lock<std::mutex> &lock,
+                         const std::vector<std::shared_ptr<ThreadState>> &states,
+                         const std::chrono::steady_clock::time_point *deadline);
     void WakeUi();
 
     std::mutex m_mutex;

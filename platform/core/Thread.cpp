@@ -122,16 +122,11 @@ void StopWorkersAtExit()
         }
         state->wake.notify_all();
     }
-    const auto deadline = std::chrono::steady_clock::now() + exitBound;
-    for (const std::shared_ptr<ThreadState> &state : states) {
-        while (!hub.Ended(*state)) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                std::fputs("threads: a worker thread did not stop; ending at once\n", stderr);
-                std::fflush(nullptr);
-                std::_Exit(EXIT_FAILURE);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+    // Each worker's end wakes the wait (the hub's MarkEnded).
+    if (!hub.WaitEndedUntil(states, std::chrono::steady_clock::now() + exitBound)) {
+        std::fputs("threads: a worker thread did not stop; ending at once\n", stderr);
+        std::fflush(nullptr);
+        std::_Exit(EXIT_FAILURE);
     }
 }
 

@@ -13,11 +13,11 @@
 #include "x11/DisplayCheck.h"
 #include "x11/EventWatch.h"
 #include "x11/FrameReader.h"
+#include "x11/PropertyWait.h"
 #include "x11/PropertyWriter.h"
 #include "x11/WindowPlacer.h"
 
 #include <chrono>
-#include <thread>
 #include <utility>
 
 namespace platform_detail {
@@ -181,6 +181,19 @@ void WindowSystem::AwaitExpectedFrames(const QList<QWidget *> &windows, int time
     if (!x)
         return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    QList<xcb_window_t> asked;
+    for (QWidget *window : windows) {
+        const FrameRecord *record = FrameRecord::Of(window, false);
+        if (const quint32 id = Existing(window); id && record && record->asked)
+            asked.append(id);
+    }
+    if (asked.isEmpty())
+        return;
+    // The manager answers by setting the window's _NET_FRAME_EXTENTS. The
+    // watch on it begins only where the first look finds an answer missing;
+    // an answer set before the watch began is found by the look after it,
+    // one set later wakes the wait.
+    std::optional<x11::PropertyWait> answers;
     for (;;) {
         bool waiting = false;
         for (QWidget *window : windows) {
@@ -199,7 +212,11 @@ void WindowSystem::AwaitExpectedFrames(const QList<QWidget *> &windows, int time
         }
         if (!waiting)
             break;
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (!answers) {
+            answers.emplace(asked);
+            continue;
+        }
+        if (!answers->Wait(x->Atom(x11::AtomName::NetFrameExtents), deadline)) {
             // A manager that has not answered by now is not waited for again:
             // the real frame takes the place of its answer.
             for (QWidget *window : windows) {
@@ -208,8 +225,6 @@ void WindowSystem::AwaitExpectedFrames(const QList<QWidget *> &windows, int time
             }
             break;
         }
-        // Each look is a round trip, so the window manager gets its turn between.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

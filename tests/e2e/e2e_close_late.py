@@ -166,6 +166,10 @@ def one_try(exe, found, row):
             time.sleep(0.15)
             # Start leaves "Thread C" active; the user comes back to close.
             activate(window)
+        # When the late input (and the freeze) began and when the freeze
+        # ended, for a failure to tell.
+        started = time.monotonic()
+        resumed = None
         if frozen:
             os.kill(proc.pid, signal.SIGSTOP)
         try:
@@ -181,6 +185,7 @@ def one_try(exe, found, row):
         finally:
             if frozen:
                 os.kill(proc.pid, signal.SIGCONT)
+                resumed = time.monotonic()
         try:
             code = proc.wait(timeout=5 if closes(late) else 30)
         except subprocess.TimeoutExpired:
@@ -198,6 +203,15 @@ def one_try(exe, found, row):
                 return "did not exit after the close (active window: %r, shown: %r)" % (
                     window_name(xdotool("getactivewindow").stdout.strip()), shown)
         noise = program.noise()
+        if code < 0:
+            # Ended by a signal: which one, when, and the last it printed.
+            ended = time.monotonic()
+            when = "%.0f ms after the %s" % ((ended - (resumed or started)) * 1000,
+                                             "resume" if resumed else "late input began")
+            if resumed:
+                when += " (frozen %.0f ms)" % ((resumed - started) * 1000)
+            return "killed by %s %s; stderr ends: %s" % (
+                signal.Signals(-code).name, when, " | ".join(program.lines()[-10:]))
         if code != 0:
             return "exit code %d; stderr: %s" % (code, " | ".join(noise[:20]))
         if noise:

@@ -93,14 +93,21 @@ class Program:
     """The program under test, its stderr kept in a file; killed on exit if it
     is still running. With accessible set, it shows itself on the accessibility
     bus (the session's, which tests/support/xsession starts) as it does to a screen
-    reader, so that controls() can find its controls."""
+    reader, so that controls() can find its controls.
+
+    The program runs in a process group of its own. A check may freeze it
+    (SIGSTOP), and the kernel sends SIGHUP to a stopped process whose group
+    is left orphaned: as the group the check runs in is, when a CTest run
+    outlives the shell that started it and that shell ends. The program's own
+    group, whose one member has this script for its parent, stays whole as
+    long as the script runs."""
 
     def __init__(self, exe, accessible=False, **env):
         if accessible:
             env.setdefault("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1")
         self.err = tempfile.TemporaryFile(mode="w+")
         self.proc = subprocess.Popen([exe], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=self.err, env=program_env(**env))
+                                     stderr=self.err, env=program_env(**env), process_group=0)
         self.pid = self.proc.pid
 
     def __enter__(self):
@@ -112,10 +119,14 @@ class Program:
             self.proc.wait()
         self.err.close()
 
+    def lines(self):
+        """The lines on stderr so far."""
+        self.err.seek(0)
+        return self.err.read().splitlines()
+
     def noise(self):
         """The lines on stderr so far that are not Qt's start-up notes."""
-        self.err.seek(0)
-        return [line for line in self.err.read().splitlines()
+        return [line for line in self.lines()
                 if line and not any(p.search(line) for p in ALLOWED_STDERR)]
 
 

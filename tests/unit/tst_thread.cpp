@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -51,6 +52,19 @@ bool WaitPending(size_t n)
     return false;
 }
 
+// When exitWaitsForWorkers' child called exit(). TellExitWait is an exit
+// handler the child registers before its first worker starts: it runs after
+// the layer's handler that waits for the workers, and tells how long that took.
+std::chrono::steady_clock::time_point exitCalled;
+
+void TellExitWait()
+{
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - exitCalled);
+    const QByteArray line = "waited " + QByteArray::number(qint64(waited.count())) + " ms\n";
+    (void)!write(STDOUT_FILENO, line.constData(), size_t(line.size()));
+}
+
 } // namespace
 
 class tst_Thread : public QObject
@@ -73,6 +87,8 @@ private slots:
     void ownerDeletesWorkerWithoutFreeOnTerminate();
     void refusedCreationThrows();
     void callQueuedDuringADrainIsServedByIt();
+    void exitWaitsForWorkers_data();
+    void exitWaitsForWorkers();
 };
 
 void tst_Thread::synchronizeRunsInQueueOrderOnUiThread()
@@ -280,6 +296,92 @@ void tst_Thread::callQueuedDuringADrainIsServedByIt()
     QVERIFY(secondQueued);
     QCOMPARE(order, (std::vector<int>{1, 2}));
     QCOMPARE(platform_detail::SyncHub::Instance().WakeUpsPosted() - wakeUpsBefore, size_t(1));
+}
+
+void tst_Thread::exitWaitsForWorkers_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("output");
+    // A worker cut short in a pause, which takes a moment more to end.
+    QTest::newRow("paused") << 0 << QByteArray("ended\n");
+    // A worker that waits for the UI thread: its call is refused.
+    QTest::newRow("synchronizing") << 0 << QByteArray("refused\n");
+    // A worker that never looks at its stop request: the exit ends at once
+    // after the bound.
+    QTest::newRow("stuck") << 1 << QByteArray();
+}
+
+// exit() on the UI thread stops the workers and waits for their bodies to
+// end before the process goes; one that does not end in time ends it. Run in
+// a child process, this test's own row with CHILD_ENV set.
+void tst_Thread::exitWaitsForWorkers()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, output);
+    static const char *const CHILD_ENV = "TST_THREAD_EXIT_CHILD";
+    const QByteArray row = QTest::currentDataTag();
+    if (qEnvironmentVariableIsSet(CHILD_ENV)) {
+        std::atexit(TellExitWait);
+        std::atomic<bool> begun{false};
+        TThread::Create<Worker>([&begun, row](Worker &w) {
+            begun = true;
+            if (row == "paused") {
+                w.Pause(60000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                (void)!write(STDOUT_FILENO, "ended\n", 6);
+            } else if (row == "synchronizing") {
+                try {
+                    w.Synchronize([] {});
+                } catch (const Exception &) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    (void)!write(STDOUT_FILENO, "refused\n", 8);
+                }
+            } else {
+                std::this_thread::sleep_for(std::chrono::seconds(30));
+            }
+        });
+        // Without serving the event loop, which would run the call.
+        for (int i = 0; i < 5000 && !begun; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QVERIFY(begun);
+        if (row == "synchronizing")
+            QVERIFY(WaitPending(1));
+        (void)!write(STDOUT_FILENO, "exiting\n", 8);
+        exitCalled = std::chrono::steady_clock::now();
+        std::exit(0);
+    }
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(CHILD_ENV), QStringLiteral("1"));
+    // The child leaves by exit(), its application unfinished on the stack.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    child.setProcessEnvironment(env);
+    QElapsedTimer took;
+    took.start();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("-silent"),
+                 QStringLiteral("exitWaitsForWorkers:") + QString::fromLatin1(row)});
+    QVERIFY(child.waitForFinished(20000));
+    QByteArray out = child.readAllStandardOutput();
+    const QByteArray err = child.readAllStandardError();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), code);
+    if (code == 0) {
+        // The exit went on when the worker ended (some 300 ms after its
+        // stop), not at the 3 s bound of its wait.
+        const qsizetype at = out.lastIndexOf("waited ");
+        QVERIFY2(at >= 0, out.constData());
+        const QByteArray waited = out.mid(at);
+        QVERIFY2(waited.mid(7).split(' ').value(0).toInt() < 2000, waited.constData());
+        out.truncate(at);
+    }
+    // What the worker wrote after the exit began, and nothing after it.
+    QVERIFY2(out.endsWith("exiting\n" + output), out.constData());
+    QCOMPARE(err.contains("a worker thread did not stop"), code != 0);
+    if (code != 0)
+        QVERIFY2(took.elapsed() < 15000, QByteArray::number(took.elapsed()).constData());
 }
 
 QTEST_MAIN(tst_Thread)
