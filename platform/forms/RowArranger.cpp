@@ -6,6 +6,8 @@
 #include "RowMemory.h"
 #include "WindowSystem.h"
 
+#include <QDebug>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
@@ -17,6 +19,29 @@
 namespace platform_detail {
 
 namespace {
+
+// What the row arranger and its keeper see and decide, for finding out why a
+// row stands as it does: QT_LOGGING_RULES="threads.row.debug=true".
+Q_LOGGING_CATEGORY(lcRow, "threads.row", QtWarningMsg)
+
+QDebug operator<<(QDebug debug, const RowMemory::Row &row)
+{
+    const QDebugStateSaver saver(debug);
+    debug.nospace() << "manager " << Qt::hex << row.manager.value_or(0) << Qt::dec;
+    for (const RowMemory::Window &window : row.windows) {
+        debug << " [";
+        if (window.outer)
+            debug << window.outer->x() << ',' << window.outer->y() << ' ' << window.outer->width()
+                  << 'x' << window.outer->height();
+        else
+            debug << "no outer";
+        if (window.frame)
+            debug << " frame " << window.frame->left() << ',' << window.frame->top() << ','
+                  << window.frame->right() << ',' << window.frame->bottom();
+        debug << " in " << Qt::hex << window.holder.value_or(0) << Qt::dec << ']';
+    }
+    return debug;
+}
 
 // The first interval between looks where the window system tells nothing
 // (each next one half as long again), the longest one, and the bound of the
@@ -37,9 +62,13 @@ constexpr int Bound = 3000;
 class RowKeeper : public QObject
 {
 public:
-    RowKeeper(const QList<TForm *> &row, std::function<void()> settled)
+    // The row has just been lined up by the frames of linedUpBy, to placed
+    // (RowArranger::PlaceByRealFrames).
+    RowKeeper(const QList<TForm *> &row, std::function<void()> settled,
+              const RowMemory::Row &linedUpBy, const QList<QRect> &placed)
         : QObject(row.first()->Widget()), m_settled(std::move(settled))
     {
+        m_memory.LinedUp(linedUpBy, placed);
         for (TForm *form : row)
             m_row.append(form->Widget());
         m_managerQuiet.setSingleShot(true);
@@ -59,6 +88,20 @@ public:
         Remember();
     }
 
+    // The row as the window system shows it now (round trips).
+    static RowMemory::Row Now(const QList<TForm *> &row)
+    {
+        RowMemory::Row now;
+        now.manager = WindowSystem::ManagerIdentity(row.first()->Widget());
+        for (TForm *form : row) {
+            QWidget *window = form->Widget();
+            now.windows.append({form->Visible() ? WindowSystem::ActualOuter(window) : std::nullopt,
+                                WindowSystem::ActualFrame(window),
+                                WindowSystem::FrameIdentity(window)});
+        }
+        return now;
+    }
+
 private:
     // How long the window system must tell nothing more before a change is
     // looked at: a manager started again tells of each window a few times.
@@ -76,22 +119,10 @@ private:
         return row;
     }
 
-    // The row as the window system shows it now (round trips).
-    static RowMemory::Row Now(const QList<TForm *> &row)
-    {
-        RowMemory::Row now;
-        now.manager = WindowSystem::ManagerIdentity(row.first()->Widget());
-        for (TForm *form : row) {
-            QWidget *window = form->Widget();
-            now.windows.append({form->Visible() ? WindowSystem::ActualOuter(window) : std::nullopt,
-                                WindowSystem::ActualFrame(window),
-                                WindowSystem::FrameIdentity(window)});
-        }
-        return now;
-    }
-
     // Where the row stands now, once it stands still: what a later change is
-    // judged against.
+    // judged against. Where the manager has framed it anew meanwhile (its
+    // change may have been told before the line-up, or before the keeper
+    // was there), it is lined up again.
     void Remember()
     {
         const QList<TForm *> row = Row();
@@ -104,8 +135,30 @@ private:
             m_arranging = false;
             if (Row().isEmpty())
                 return;
-            m_memory.Remember(Now(row));
+            const RowMemory::Row now = Now(row);
+            if (m_memory.Settled(now)) {
+                qCDebug(lcRow) << "keeper remembers" << now;
+                return;
+            }
+            qCDebug(lcRow) << "keeper: framed anew since the line-up;" << now;
+            LineUpAgain(row, now);
         });
+    }
+
+    // The row stands still after a change of manager: lined up again by the
+    // new frames where the first form stood; nothing is moved where the
+    // frames are those it was lined up by, and the row is no longer kept
+    // where the user has moved one of its forms.
+    void LineUpAgain(const QList<TForm *> &row, const RowMemory::Row &now)
+    {
+        const std::optional<QPoint> corner = m_memory.LineUpAgainAt(now);
+        if (!corner) {
+            StopWhereUserMoved();
+            return;
+        }
+        m_memory.LinedUp(now, RowArranger::PlaceByRealFrames(row, *corner));
+        RunHandler(m_settled);
+        Remember();
     }
 
     static bool AllShown(const QList<TForm *> &row)
@@ -123,8 +176,11 @@ private:
             return;
         }
         const QList<TForm *> row = Row();
-        if (row.isEmpty() || !m_memory.Kept() || !AllShown(row))
+        if (row.isEmpty() || !m_memory.Kept() || !AllShown(row)) {
+            qCDebug(lcRow) << "keeper: manager may have changed; row not kept" << row.isEmpty()
+                           << m_memory.Kept();
             return;
+        }
         m_arranging = true;
         RowArranger::WhenFramed(row, [this, self = QPointer<RowKeeper>(this), row] {
             if (!self)
@@ -132,14 +188,10 @@ private:
             m_arranging = false;
             if (Row().isEmpty())
                 return;
-            const std::optional<QPoint> corner = m_memory.LineUpAgainAt(Now(row));
-            if (!corner) {
-                StopWhereUserMoved();
-                return;
-            }
-            RowArranger::PlaceByRealFrames(row, *corner);
-            RunHandler(m_settled);
-            Remember();
+            const RowMemory::Row now = Now(row);
+            qCDebug(lcRow) << "keeper: manager may have changed;" << now
+                           << (m_memory.SameFrames(now) ? "same frames" : "framed anew");
+            LineUpAgain(row, now);
         });
     }
 
@@ -150,15 +202,20 @@ private:
         const QList<TForm *> row = Row();
         if (row.isEmpty() || m_arranging)
             return;
-        m_memory.FramesMoved(Now(row));
+        const RowMemory::Row now = Now(row);
+        m_memory.FramesMoved(now);
+        qCDebug(lcRow) << "keeper: frames moved;" << now
+                       << (m_memory.UserMoved() ? "moved by the user" : "");
         StopWhereUserMoved();
     }
 
     // A user's move is never undone: the row is no longer kept.
     void StopWhereUserMoved()
     {
-        if (m_memory.UserMoved())
+        if (m_memory.UserMoved()) {
+            qCDebug(lcRow) << "keeper ends: the user moved the row";
             deleteLater();
+        }
     }
 
     QList<QPointer<QWidget>> m_row;
@@ -177,10 +234,12 @@ void RowArranger::LineUp(const QList<TForm *> &row, std::function<void()> settle
         return;
     LineUpByEstimate(row);
     WhenFramed(row, [row, settled = std::move(settled)] {
-        PlaceByRealFrames(row, std::nullopt);
+        const RowMemory::Row framed = RowKeeper::Now(row);
+        qCDebug(lcRow) << "row framed" << framed;
+        const QList<QRect> placed = PlaceByRealFrames(row, std::nullopt);
         if (settled)
             settled();
-        new RowKeeper(row, settled);
+        new RowKeeper(row, settled, framed, placed);
     });
 }
 
@@ -280,6 +339,8 @@ void RowArranger::Look()
         m_interval = qMin(m_interval * 3 / 2, LongestInterval);
         return;
     }
+    if (!all)
+        qCDebug(lcRow) << "not all framed within" << Bound << "ms";
     m_next.stop();
     // Runs once, whatever its handler does to the forms.
     const std::function<void()> handler = std::exchange(m_handler, nullptr);
@@ -296,17 +357,18 @@ void RowArranger::Look()
         WindowSystem::Activate(form->Widget());
 }
 
-void RowArranger::PlaceByRealFrames(const QList<TForm *> &row, std::optional<QPoint> corner)
+QList<QRect> RowArranger::PlaceByRealFrames(const QList<TForm *> &row, std::optional<QPoint> corner)
 {
     if (!WindowSystem::CanPlaceWindows())
-        return;
+        return {};
     QList<QRect> outers;
     for (TForm *form : row) {
         const std::optional<QRect> outer = WindowSystem::ActualOuter(form->Widget());
         if (!outer) {
             // A form not framed in time: the row by the frames known so far.
+            qCDebug(lcRow) << "not framed in time: placed by the estimate";
             LineUpByEstimate(row);
-            return;
+            return {};
         }
         outers.append(*outer);
     }
@@ -322,8 +384,13 @@ void RowArranger::PlaceByRealFrames(const QList<TForm *> &row, std::optional<QPo
     // The first form too, where it stands: every form of the row is given
     // the same gravity, so that a window manager started again puts them
     // all back alike.
-    for (qsizetype i = 0; i < row.size(); ++i)
+    qCDebug(lcRow) << "placed by the real frames at" << corners;
+    QList<QRect> placed;
+    for (qsizetype i = 0; i < row.size(); ++i) {
         row[i]->MoveOuterTo(corners[i], sizes[i]);
+        placed.append(QRect(corners[i], sizes[i]));
+    }
+    return placed;
 }
 
 } // namespace platform_detail

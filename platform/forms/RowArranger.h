@@ -67,7 +67,10 @@ private:
     // stands if it fits there, else moved left and up as far as it must, the
     // windows overlapping evenly where it is wider.
     // With corner, the first form's outer corner goes there (device pixels).
-    static void PlaceByRealFrames(const QList<TForm *> &row, std::optional<QPoint> corner);
+    // Returns the outer rectangles the forms are moved to; empty where a form
+    // is not framed yet (the row is then placed by its estimate) or nothing
+    // can be placed.
+    static QList<QRect> PlaceByRealFrames(const QList<TForm *> &row, std::optional<QPoint> corner);
 
     friend class RowKeeper;
 

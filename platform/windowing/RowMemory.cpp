@@ -8,6 +8,23 @@ void RowMemory::Remember(const Row &row)
     m_windows = row.windows;
 }
 
+void RowMemory::LinedUp(Row by, const QList<QRect> &placed)
+{
+    if (placed.size() == by.windows.size()) {
+        for (qsizetype i = 0; i < placed.size(); ++i)
+            by.windows[i].outer = placed[i];
+    }
+    Remember(by);
+}
+
+bool RowMemory::Settled(const Row &now)
+{
+    if (!SameFrames(now))
+        return false;
+    Remember(now);
+    return true;
+}
+
 bool RowMemory::SameFrames(const Row &now) const
 {
     if (now.manager != m_manager || now.windows.size() != m_windows.size())

@@ -38,6 +38,18 @@ public:
     // judged against.
     void Remember(const Row &row);
 
+    // The row has just been lined up by the frames of by, its windows' outer
+    // rectangles put at placed (one for each window; empty where the row
+    // could only be placed by its estimate). Until it stands still again,
+    // it is judged by these frames and places.
+    void LinedUp(Row by, const QList<QRect> &placed);
+    // The row lined up stands still again: where it stands in the frames it
+    // was lined up by, that is remembered, and true. False where the manager
+    // has framed it anew meanwhile (e.g. one that shows its check window
+    // before it reparents the windows): the row is to be lined up again, at
+    // LineUpAgainAt, the new frames not taken for where it stands.
+    bool Settled(const Row &now);
+
     // Whether the row stands in the frames remembered, of the manager
     // remembered: a manager that sets a window's frame extents again as it
     // moves it (e.g. openbox) has not changed.

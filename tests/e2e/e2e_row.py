@@ -38,7 +38,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_tools import (CONTROL_PLACE, N, WINDOWS, Failure, Program, all_windows,  # noqa: E402
+from e2e_tools import (CONTROL_PLACE, N, ROW_LOG, WINDOWS, Failure, Program, all_windows,  # noqa: E402
                        check, click, client, controls, frame_extents, grab, label_text,
                        list_lengths, outer, prop, run, run_checks, screen_env, text_lines,
                        wait_for, window_info)
@@ -380,7 +380,9 @@ def main():
     began = time.monotonic()
     # With no platform chosen the program picks the session's X display.
     try:
-        with Program(exe, accessible=True) as program:
+        # The row arranger tells what it sees and decides (ROW_LOG), shown
+        # where the row check fails.
+        with Program(exe, accessible=True, QT_LOGGING_RULES=ROW_LOG) as program:
             check_run(program, figures, began, screenshot, spy, watch)
             check(not program.noise(), f"the program printed {program.noise()}")
     finally:
@@ -407,6 +409,7 @@ def check_run(program, figures, began, screenshot, spy, watch):
         figures["control_active_s"] = round(time.monotonic() - up, 2)
     late = bool(os.environ.get("THREADS_WM_DELAY"))
     found = controls(program)
+    row_log = program.row_log
     program = program.proc
     if late:
         # The manager comes after the windows: the row is judged once it
@@ -431,7 +434,10 @@ def check_run(program, figures, began, screenshot, spy, watch):
     figures["frames"] = frames
     area = work_area()
     figures["work_area"] = area
-    check_row(frames, area, scale, figures)
+    try:
+        check_row(frames, area, scale, figures)
+    except Failure as failure:
+        raise Failure(f"{failure}; the row arranger told: {row_log()}") from None
     if os.environ.get("THREADS_WM_DELAY"):
         # Activated once more when the manager came, as at start-up.
         wait_for("the control window active", lambda: active() == "Threads", timeout=5)

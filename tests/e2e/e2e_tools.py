@@ -20,7 +20,12 @@ ALLOWED_STDERR = [
     re.compile(r"^QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '[^']*'$"),
     re.compile(r"^QStandardPaths: runtime directory '[^']*' is not owned by UID \d+"),
     re.compile(r"^qt\.qpa\.xcb: "),
+    re.compile(r"^threads\.row: "),
 ]
+
+# The logging rule that has the program tell what its row arranger sees and
+# decides (lines "threads.row: …" on stderr).
+ROW_LOG = "threads.row.debug=true"
 
 # The designed line height of the lists.
 LINE_HEIGHT = 13
@@ -123,6 +128,11 @@ class Program:
         """The lines on stderr so far."""
         self.err.seek(0)
         return self.err.read().splitlines()
+
+    def row_log(self):
+        """What the row arranger has told so far (with ROW_LOG set)."""
+        return [line.removeprefix("threads.row: ") for line in self.lines()
+                if line.startswith("threads.row: ")]
 
     def noise(self):
         """The lines on stderr so far that are not Qt's start-up notes."""

@@ -17,6 +17,8 @@ class tst_RowMemory : public QObject
 private slots:
     void managerChange_data();
     void managerChange();
+    void settledAfterLineUp_data();
+    void settledAfterLineUp();
 };
 
 namespace {
@@ -44,6 +46,24 @@ RowMemory::Row Reframed()
     for (RowMemory::Window &window : row.windows)
         window.outer->translate(4, 3);
     return row;
+}
+
+// The row lined up before any manager runs: no frames, each window its own
+// holder.
+RowMemory::Row Bare()
+{
+    RowMemory::Row row = Lined(0, 0, 0x800005);
+    for (RowMemory::Window &window : row.windows)
+        window.frame = QMargins();
+    return row;
+}
+
+QList<QRect> Outers(const RowMemory::Row &row)
+{
+    QList<QRect> outers;
+    for (const RowMemory::Window &window : row.windows)
+        outers.append(*window.outer);
+    return outers;
 }
 
 RowMemory::Row MovedByUser(RowMemory::Row row)
@@ -105,6 +125,61 @@ void tst_RowMemory::managerChange()
     // Once the user has moved a window, no later change lines the row up.
     if (userMoved)
         QCOMPARE(memory.LineUpAgainAt(Reframed()), std::optional<QPoint>());
+}
+
+void tst_RowMemory::settledAfterLineUp_data()
+{
+    QTest::addColumn<RowMemory::Row>("linedUpBy");
+    QTest::addColumn<QList<QRect>>("placed");
+    QTest::addColumn<RowMemory::Row>("standing");
+    QTest::addColumn<bool>("settled");
+    // Where the row is lined up again once it stands in other frames.
+    QTest::addColumn<std::optional<QPoint>>("lineUpAt");
+
+    // A manager that shows its check window before it reparents the windows
+    // (e.g. fvwm): the row lined up under it, still unframed, and framed
+    // during the wait that follows.
+    RowMemory::Row checkWindowOnly = Bare();
+    checkWindowOnly.manager = 0x300;
+    QTest::newRow("lined up with no manager, framed meanwhile: lined up again where put")
+            << Bare() << Outers(Bare()) << Reframed() << false
+            << std::optional<QPoint>(QPoint(372, 416));
+    QTest::newRow("lined up before the manager framed it: lined up again where put")
+            << checkWindowOnly << Outers(Bare()) << Reframed() << false
+            << std::optional<QPoint>(QPoint(372, 416));
+    RowMemory::Row offByOne = Lined();
+    offByOne.windows[0].outer->translate(1, 0);
+    QTest::newRow("stands in its frames, a pixel from where put: remembered so")
+            << Lined() << Outers(Lined()) << offByOne << true << std::optional<QPoint>();
+    QTest::newRow("placed by the estimate only, framed meanwhile: lined up again")
+            << Lined() << QList<QRect>() << Reframed() << false
+            << std::optional<QPoint>(QPoint(372, 416));
+    QList<QRect> putBack = Outers(Reframed());
+    for (QRect &outer : putBack)
+        outer.translate(-4, -3);
+    QTest::newRow("lined up again, framed anew once more: where it was put, not where it stood")
+            << Reframed() << putBack << Lined(0x500, 20, 0x600) << false
+            << std::optional<QPoint>(QPoint(372, 416));
+}
+
+void tst_RowMemory::settledAfterLineUp()
+{
+    QFETCH(RowMemory::Row, linedUpBy);
+    QFETCH(QList<QRect>, placed);
+    QFETCH(RowMemory::Row, standing);
+    QFETCH(bool, settled);
+    QFETCH(std::optional<QPoint>, lineUpAt);
+
+    RowMemory memory;
+    memory.LinedUp(linedUpBy, placed);
+    QCOMPARE(memory.Settled(standing), settled);
+    QCOMPARE(memory.LineUpAgainAt(standing), lineUpAt);
+    // The row standing in its frames is remembered as it stands: the
+    // manager's own pixel is no user's move.
+    if (settled) {
+        memory.FramesMoved(standing);
+        QVERIFY(!memory.UserMoved());
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_RowMemory)
