@@ -128,14 +128,7 @@ private:
         const QList<TForm *> row = Row();
         if (row.isEmpty())
             return;
-        m_arranging = true;
-        RowArranger::WhenFramed(row, [this, self = QPointer<RowKeeper>(this), row] {
-            if (!self)
-                return;
-            m_arranging = false;
-            if (Row().isEmpty())
-                return;
-            const RowMemory::Row now = Now(row);
+        WhenStill(row, [this, row](const RowMemory::Row &now) {
             if (m_memory.Settled(now)) {
                 qCDebug(lcRow) << "keeper remembers" << now;
                 return;
@@ -143,6 +136,23 @@ private:
             qCDebug(lcRow) << "keeper: framed anew since the line-up;" << now;
             LineUpAgain(row, now);
         });
+    }
+
+    // Runs next with the row as it stands once its frames stand still, unless
+    // the keeper or the row's windows are gone by then. One wait at a time
+    // (m_arranging).
+    void WhenStill(const QList<TForm *> &row, std::function<void(const RowMemory::Row &)> next)
+    {
+        m_arranging = true;
+        RowArranger::WhenFramed(
+                row, [this, self = QPointer<RowKeeper>(this), row, next = std::move(next)] {
+                    if (!self)
+                        return;
+                    m_arranging = false;
+                    if (Row().isEmpty())
+                        return;
+                    next(Now(row));
+                });
     }
 
     // The row stands still after a change of manager: lined up again by the
@@ -181,14 +191,7 @@ private:
                            << m_memory.Kept();
             return;
         }
-        m_arranging = true;
-        RowArranger::WhenFramed(row, [this, self = QPointer<RowKeeper>(this), row] {
-            if (!self)
-                return;
-            m_arranging = false;
-            if (Row().isEmpty())
-                return;
-            const RowMemory::Row now = Now(row);
+        WhenStill(row, [this, row](const RowMemory::Row &now) {
             qCDebug(lcRow) << "keeper: manager may have changed;" << now
                            << (m_memory.SameFrames(now) ? "same frames" : "framed anew");
             LineUpAgain(row, now);
